@@ -40,4 +40,9 @@ std::string PowerOffComputer();
 // system permits it; otherwise the thread keeps its own.
 void SetCurrentThreadNice(int nice);
 
+// Marks the calling thread as throughput work: it keeps its niceness and its share of the
+// processor, but waking up does not preempt a thread that is running; it takes a core that
+// is free or its turn at the next tick. Where the system has no such class, nothing changes.
+void MarkCurrentThreadAsBatchWork();
+
 }  // namespace mw

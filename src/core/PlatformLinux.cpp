@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -254,6 +255,12 @@ std::string PowerOffComputer() {
 
 void SetCurrentThreadNice(int nice) {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+}
+
+void MarkCurrentThreadAsBatchWork() {
+    // The niceness stays: the class of a normal thread changes, not its priority.
+    const sched_param parameter{};
+    sched_setscheduler(0, SCHED_BATCH, &parameter);
 }
 
 }  // namespace mw

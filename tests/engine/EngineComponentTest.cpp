@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/MainThread.h"
 #include "engine/EngineError.h"
@@ -376,11 +378,17 @@ TEST_F(EngineTest, CustomHookDrawsIntoEveryPicture) {
 }
 
 // A task's stages run on threads of their own, each at the task's priority; the single-
-// thread loop keeps every stage in the worker.
+// thread loop keeps every stage in the worker. The decoders wake up at once, the stages
+// after them as batch work, which leaves a running decoder on its core.
 TEST_F(EngineTest, EveryStageThreadRunsAtTheTasksPriority) {
-    // The stage threads of this process, by name, with their nice values.
+    struct Scheduling {
+        int Nice;
+        int Policy;
+    };
+    // The stage threads of this process, by name, with their nice values and scheduling
+    // classes.
     auto stageThreads = [] {
-        std::multimap<std::string, int> found;
+        std::multimap<std::string, Scheduling> found;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
             std::ifstream comm(task.path() / "comm");
             std::string name;
@@ -392,11 +400,11 @@ TEST_F(EngineTest, EveryStageThreadRunsAtTheTasksPriority) {
             std::string line;
             std::getline(stat, line);
             std::istringstream fields(line.substr(line.rfind(')') + 2));
-            std::string field;
-            for (int i = 3; i <= 19; ++i) {
-                fields >> field;
+            std::vector<std::string> field(42);
+            for (int i = 3; i <= 41; ++i) {
+                fields >> field[static_cast<std::size_t>(i)];
             }
-            found.emplace(name, std::stoi(field));
+            found.emplace(name, Scheduling{std::stoi(field[19]), std::stoi(field[41])});
         }
         return found;
     };
@@ -413,7 +421,7 @@ TEST_F(EngineTest, EveryStageThreadRunsAtTheTasksPriority) {
         // Halfway through, every stream has had packets and so every stage has started.
         std::mutex lock;
         int pictures = 0;
-        std::multimap<std::string, int> seen;
+        std::multimap<std::string, Scheduling> seen;
         m_engine.SetOnCustomHook([&](PHookInfo) {
             std::lock_guard guard(lock);
             if (++pictures == 12) {
@@ -426,9 +434,11 @@ TEST_F(EngineTest, EveryStageThreadRunsAtTheTasksPriority) {
         WaitForFinalReport();
         ASSERT_TRUE(Reports().front().Finished) << Reports().front().ErrorMessage;
         std::multiset<std::string> names;
-        for (const auto& [name, nice] : seen) {
+        for (const auto& [name, scheduling] : seen) {
             names.insert(name);
-            EXPECT_EQ(nice, 10) << name;
+            EXPECT_EQ(scheduling.Nice, 10) << name;
+            EXPECT_EQ(scheduling.Policy, name == "mw-decode" ? SCHED_OTHER : SCHED_BATCH)
+                << name;
         }
         if (stages) {
             // A decoder and an encoder per stream, and a muxer; the filter graphs' own

@@ -226,19 +226,22 @@ TEST_F(TranscodeTest, StageThreadsWriteWhatTheSingleThreadLoopWrites) {
         bool Join;
         int Streams;
         bool Exact;
+        const char* FrameSize;
     };
     const Job jobs[] = {
-        {"audio only", {tone}, "mp3", "", "libmp3lame", false, 1, true},
-        {"lossless audio", {tone}, "flac", "", "flac", false, 1, true},
-        {"audio from a video", {clip}, "mp3", "", "libmp3lame", false, 1, true},
-        {"video only", {clip}, "avi", "mpeg4", "", false, 1, true},
-        {"both", {clip}, "avi", "mpeg4", "libmp3lame", false, 2, true},
-        {"both, WMV", {clip}, "wmv", "wmv2", "wmav2", false, 2, true},
-        {"both, AAC", {clip}, "mp4", "mpeg4", "aac", false, 2, true},
-        {"join", {clip, second}, "avi", "mpeg4", "libmp3lame", true, 2, true},
-        {"stream copy", {clip}, "mkv", "copy", "copy", false, 2, true},
-        {"copy beside encoding", {clip}, "mkv", "copy", "libmp3lame", false, 2, true},
-        {"x264", {clip}, "mp4", "libx264", "aac", false, 2, false},
+        {"audio only", {tone}, "mp3", "", "libmp3lame", false, 1, true, ""},
+        {"lossless audio", {tone}, "flac", "", "flac", false, 1, true, ""},
+        {"audio from a video", {clip}, "mp3", "", "libmp3lame", false, 1, true, ""},
+        {"video only", {clip}, "avi", "mpeg4", "", false, 1, true, ""},
+        {"both", {clip}, "avi", "mpeg4", "libmp3lame", false, 2, true, ""},
+        {"both, WMV", {clip}, "wmv", "wmv2", "wmav2", false, 2, true, ""},
+        // Pictures at a quarter of their size give the decoder more frame threads.
+        {"both, WMV, smaller", {clip}, "wmv", "wmv2", "wmav2", false, 2, true, "160*120"},
+        {"both, AAC", {clip}, "mp4", "mpeg4", "aac", false, 2, true, ""},
+        {"join", {clip, second}, "avi", "mpeg4", "libmp3lame", true, 2, true, ""},
+        {"stream copy", {clip}, "mkv", "copy", "copy", false, 2, true, ""},
+        {"copy beside encoding", {clip}, "mkv", "copy", "libmp3lame", false, 2, true, ""},
+        {"x264", {clip}, "mp4", "libx264", "aac", false, 2, false, ""},
     };
     auto hashes = [](const std::string& file) {
         const test::ProcessResult hashed =
@@ -275,6 +278,7 @@ TEST_F(TranscodeTest, StageThreadsWriteWhatTheSingleThreadLoopWrites) {
             output.DisableVideo = std::string(job.VideoCodec).empty();
             output.DisableAudio = std::string(job.AudioCodec).empty();
             output.Join = job.Join;
+            output.FrameSize = job.FrameSize;
             results.push_back(Transcode(job.Inputs, output, nullptr, threads));
             ASSERT_TRUE(results.back().Ok) << results.back().Error;
             ASSERT_TRUE(results.back().Finished);

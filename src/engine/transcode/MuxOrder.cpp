@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/Platform.h"
+
 namespace mw {
 
 MuxOrder::MuxOrder(std::size_t capacity) : m_capacity(capacity), m_thread([this] { Run(); }) {}
@@ -171,6 +173,8 @@ bool MuxOrder::NextJob(std::unique_lock<std::mutex>& guard, std::function<void()
 
 void MuxOrder::Run() {
     pthread_setname_np(pthread_self(), "mw-mux");
+    // Writing packets is throughput work, like the encoders' (StageThread::Wakeup::Batch).
+    MarkCurrentThreadAsBatchWork();
     std::unique_lock guard(m_lock);
     std::function<void()> job;
     while (NextJob(guard, job)) {

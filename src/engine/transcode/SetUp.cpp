@@ -198,14 +198,40 @@ int TranscodeRun::ChooseSource(const OutputStream& output, int group) const {
     return best;
 }
 
+int TranscodeRun::DecoderThreads(const InputStream& input) const {
+    // The library's default is a frame thread more than there are cores, which suits the
+    // single-thread loop.
+    if (!m_task.StageThreads() || !StageThreadsFit() || !DecodeThreadsFit()) {
+        return 0;
+    }
+    // A decoder on a thread of its own shares the cores with the stages after it. Where
+    // those have work of their own, one frame thread per core decodes fastest (720p H.264 to
+    // 720p MPEG-4 on two cores: 20% less wall time than the default, 15% less than three
+    // per core): each thread more takes a share of the cores from the encoders.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool shrunk = false;
+    for (int o : input.Outputs) {
+        const OutputStream& output = *m_outputStreams[static_cast<std::size_t>(o)];
+        if (output.Copy || !output.Encoder || output.Plan->Type != AVMEDIA_TYPE_VIDEO) {
+            continue;
+        }
+        const std::int64_t encoded =
+            std::int64_t{output.Encoder->width} * output.Encoder->height;
+        const std::int64_t decoded =
+            std::int64_t{input.Stream->codecpar->width} * input.Stream->codecpar->height;
+        if (encoded * 4 > decoded) {
+            return cores;
+        }
+        shrunk = true;
+    }
+    // Where every picture is encoded at a quarter of its size or less, decoding is nearly
+    // all the work, and more frames in flight let the decoder ride out the moments its
+    // threads wait for each other or for a core (720p H.264 to 320x240 on two cores: 5 to 10%
+    // less wall time with three per core). The library warns above 16.
+    return shrunk ? std::min(3 * cores, 16) : cores;
+}
+
 void TranscodeRun::OpenDecoders() {
-    // The library's default is a frame thread more than there are cores. A decoder on a
-    // thread of its own shares the cores with the encoders' threads, and there one frame
-    // thread per core decodes faster (720p H.264 on two cores: 20% less wall time); the
-    // single-thread loop keeps the default, which suits it better.
-    const bool ownThread = m_task.StageThreads() && StageThreadsFit() && DecodeThreadsFit();
-    const int threads =
-        ownThread ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : 0;
     for (std::size_t i = 0; i < m_inputStreams.size(); ++i) {
         InputStream& input = m_inputStreams[i];
         if (!input.DecodingNeeded) {
@@ -223,7 +249,7 @@ void TranscodeRun::OpenDecoders() {
                                      static_cast<int>(parameters->codec_id), input.File,
                                      streamNumber, TypeName(parameters->codec_type)));
         }
-        input.Decoder = OpenDecoder(codec, *input.Stream, false, threads);
+        input.Decoder = OpenDecoder(codec, *input.Stream, false, DecoderThreads(input));
         if (!input.Decoder) {
             throw EngineError(Format("Error while opening decoder for input stream #%d.%d (%s)",
                                      input.File, streamNumber, TypeName(parameters->codec_type)));

@@ -15,8 +15,11 @@ constexpr std::size_t kStageQueueLength = 8;
 StageSet::StageSet(std::size_t inputs, const std::vector<bool>& encoded, bool decodeThreads)
     : m_order(kStepsInFlight), m_decodeThreads(decodeThreads), m_decoders(inputs) {
     for (const bool stream : encoded) {
-        m_filters.push_back(stream && decodeThreads ? MakeStage("mw-filter") : nullptr);
-        m_encoders.push_back(stream ? MakeStage("mw-encode") : nullptr);
+        m_filters.push_back(stream && decodeThreads
+                                ? MakeStage("mw-filter", StageThread::Wakeup::Batch)
+                                : nullptr);
+        m_encoders.push_back(stream ? MakeStage("mw-encode", StageThread::Wakeup::Batch)
+                                    : nullptr);
     }
 }
 
@@ -29,9 +32,9 @@ void StageSet::Stop() {
     m_order.Stop();
 }
 
-std::unique_ptr<StageThread> StageSet::MakeStage(const char* name) {
-    return std::make_unique<StageThread>(
-        name, kStageQueueLength, [this](std::exception_ptr error) { m_order.Abort(error); });
+std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::Wakeup wakeup) {
+    return std::make_unique<StageThread>(name, wakeup, kStageQueueLength,
+                                         [this](std::exception_ptr error) { m_order.Abort(error); });
 }
 
 StageThread* StageSet::Decoder(std::size_t input) {
@@ -39,7 +42,7 @@ StageThread* StageSet::Decoder(std::size_t input) {
         return nullptr;
     }
     if (!m_decoders[input]) {
-        m_decoders[input] = MakeStage("mw-decode");
+        m_decoders[input] = MakeStage("mw-decode", StageThread::Wakeup::Prompt);
     }
     return m_decoders[input].get();
 }

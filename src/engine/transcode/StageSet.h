@@ -40,7 +40,7 @@ public:
     void Stop();
 
 private:
-    std::unique_ptr<StageThread> MakeStage(const char* name);
+    std::unique_ptr<StageThread> MakeStage(const char* name, StageThread::Wakeup wakeup);
 
     MuxOrder m_order;
     const bool m_decodeThreads;

@@ -4,11 +4,15 @@
 
 #include <utility>
 
+#include "core/Platform.h"
+
 namespace mw {
 
-StageThread::StageThread(const char* name, std::size_t capacity,
+StageThread::StageThread(const char* name, Wakeup wakeup, std::size_t capacity,
                          std::function<void(std::exception_ptr)> failed)
-    : m_capacity(capacity), m_failed(std::move(failed)), m_thread([this, name] { Run(name); }) {}
+    : m_capacity(capacity),
+      m_failed(std::move(failed)),
+      m_thread([this, name, wakeup] { Run(name, wakeup); }) {}
 
 StageThread::~StageThread() {
     {
@@ -70,8 +74,11 @@ void StageThread::RethrowLocked() {
     }
 }
 
-void StageThread::Run(const char* name) {
+void StageThread::Run(const char* name, Wakeup wakeup) {
     pthread_setname_np(pthread_self(), name);
+    if (wakeup == Wakeup::Batch) {
+        MarkCurrentThreadAsBatchWork();
+    }
     for (;;) {
         std::function<void()> job;
         {

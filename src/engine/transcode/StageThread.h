@@ -20,9 +20,15 @@ namespace mw {
 // task's ThreadPriority holds for its stages too.
 class StageThread {
 public:
+    // How the stage's thread wakes up when handed a job. A decoder runs at once: its codec's
+    // frame threads wait for it to hand them the next packet. The stages after it are
+    // throughput work: woken, they take a free core or their turn, instead of pushing a
+    // decoding thread off its core.
+    enum class Wakeup { Prompt, Batch };
+
     // `failed` is told, in the stage's thread, of the error that ended the stage. The thread
     // carries `name` (at most 15 characters), as a process lister shows it.
-    StageThread(const char* name, std::size_t capacity,
+    StageThread(const char* name, Wakeup wakeup, std::size_t capacity,
                 std::function<void(std::exception_ptr)> failed);
     // Drops the jobs not run yet and joins the thread.
     ~StageThread();
@@ -38,7 +44,7 @@ public:
     void Finish();
 
 private:
-    void Run(const char* name);
+    void Run(const char* name, Wakeup wakeup);
     void RethrowLocked();
     // Waits on m_room until the condition holds, counted as a waiter.
     template <class Condition>

@@ -137,6 +137,8 @@ private:
     void SetUpTwoPass(OutputStream& output);
     void SetUpAudioEncoder(OutputStream& output);
     void SetUpSubtitleEncoder(OutputStream& output, const InputStream& input);
+    // The frame threads of an input's decoder (0: the library's default).
+    int DecoderThreads(const InputStream& input) const;
     void OpenDecoders();
     void OpenBitstreamFilters(OutputStream& output);
     void WriteHeaders();
