@@ -1,24 +1,34 @@
 #include "engine/transcode/StageSet.h"
 
+#include <utility>
+
 namespace mw {
 
 namespace {
 
-// Top-level steps of the loop in flight: enough to keep every stage busy, few enough that
-// the frames and packets waiting stay a handful.
-constexpr std::size_t kStepsInFlight = 48;
-// Jobs waiting in each stage's queue.
-constexpr std::size_t kStageQueueLength = 8;
+// Top-level steps of the loop in flight (a packet read, a flush, a report). Enough to keep
+// every stage busy, and for the sound stages' queues to run in bursts; the short queues of
+// the picture stages hold the loop back long before, so the pictures waiting stay a handful.
+constexpr std::size_t kStepsInFlight = 192;
+// Jobs waiting in each stage's queue, by what they carry. A wakeup of the thread handing
+// over comes once half of the queue has run: for sound, once per 16 frames (an MP3 encode
+// from a video: 10% less wall time than with 8-job queues).
+constexpr std::size_t kPictureQueueLength = 8;
+constexpr std::size_t kSmallQueueLength = 32;
 
 }  // namespace
 
-StageSet::StageSet(std::size_t inputs, const std::vector<bool>& encoded, bool decodeThreads)
-    : m_order(kStepsInFlight), m_decodeThreads(decodeThreads), m_decoders(inputs) {
-    for (const bool stream : encoded) {
+StageSet::StageSet(std::vector<Load> inputs, const std::vector<std::optional<Load>>& outputs,
+                   bool decodeThreads)
+    : m_order(kStepsInFlight),
+      m_decodeThreads(decodeThreads),
+      m_inputLoads(std::move(inputs)),
+      m_decoders(m_inputLoads.size()) {
+    for (const std::optional<Load>& stream : outputs) {
         m_filters.push_back(stream && decodeThreads
-                                ? MakeStage("mw-filter", StageThread::Wakeup::Batch)
+                                ? MakeStage("mw-filter", StageThread::Wakeup::Batch, *stream)
                                 : nullptr);
-        m_encoders.push_back(stream ? MakeStage("mw-encode", StageThread::Wakeup::Batch)
+        m_encoders.push_back(stream ? MakeStage("mw-encode", StageThread::Wakeup::Batch, *stream)
                                     : nullptr);
     }
 }
@@ -32,9 +42,11 @@ void StageSet::Stop() {
     m_order.Stop();
 }
 
-std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::Wakeup wakeup) {
-    return std::make_unique<StageThread>(name, wakeup, kStageQueueLength,
-                                         [this](std::exception_ptr error) { m_order.Abort(error); });
+std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::Wakeup wakeup,
+                                                Load load) {
+    return std::make_unique<StageThread>(
+        name, wakeup, load == Load::Pictures ? kPictureQueueLength : kSmallQueueLength,
+        [this](std::exception_ptr error) { m_order.Abort(error); });
 }
 
 StageThread* StageSet::Decoder(std::size_t input) {
@@ -42,7 +54,8 @@ StageThread* StageSet::Decoder(std::size_t input) {
         return nullptr;
     }
     if (!m_decoders[input]) {
-        m_decoders[input] = MakeStage("mw-decode", StageThread::Wakeup::Prompt);
+        m_decoders[input] =
+            MakeStage("mw-decode", StageThread::Wakeup::Prompt, m_inputLoads[input]);
     }
     return m_decoders[input].get();
 }

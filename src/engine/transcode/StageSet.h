@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/transcode/MuxOrder.h"
@@ -14,8 +15,15 @@ namespace mw {
 // the muxer with the order it writes in. Each stage's queue holds a few jobs only.
 class StageSet {
 public:
-    // `encoded` tells, per output stream, whether it has filter and encoder stages.
-    StageSet(std::size_t inputs, const std::vector<bool>& encoded, bool decodeThreads);
+    // What a stage's jobs carry. Pictures are large: their queues hold a few, so that memory
+    // stays flat. Sound frames are small and many: longer queues let the threads hand them
+    // over in bursts, one wakeup for many frames.
+    enum class Load { Pictures, Small };
+
+    // `inputs` tells what each input stream's decoder would carry; `outputs`, per output
+    // stream, what its filter and encoder stages carry (none: it has no such stages).
+    StageSet(std::vector<Load> inputs, const std::vector<std::optional<Load>>& outputs,
+             bool decodeThreads);
     // Stops the stages from the first to the last, so that none waits on one that ended.
     ~StageSet();
     StageSet(const StageSet&) = delete;
@@ -40,10 +48,12 @@ public:
     void Stop();
 
 private:
-    std::unique_ptr<StageThread> MakeStage(const char* name, StageThread::Wakeup wakeup);
+    std::unique_ptr<StageThread> MakeStage(const char* name, StageThread::Wakeup wakeup,
+                                           Load load);
 
     MuxOrder m_order;
     const bool m_decodeThreads;
+    const std::vector<Load> m_inputLoads;
     std::vector<std::unique_ptr<StageThread>> m_decoders;
     std::vector<std::unique_ptr<StageThread>> m_filters;
     std::vector<std::unique_ptr<StageThread>> m_encoders;

@@ -57,17 +57,26 @@ void TranscodeRun::StartStages() {
     if (!m_task.StageThreads() || !StageThreadsFit()) {
         return;
     }
-    std::vector<bool> encoded;
+    const auto load = [](AVMediaType type) {
+        return type == AVMEDIA_TYPE_VIDEO ? StageSet::Load::Pictures : StageSet::Load::Small;
+    };
+    std::vector<std::optional<StageSet::Load>> encoded;
     for (const std::unique_ptr<OutputStream>& output : m_outputStreams) {
-        encoded.push_back(!output->Copy && output->Encoder &&
-                          output->Plan->Type != AVMEDIA_TYPE_SUBTITLE);
+        const bool stages =
+            !output->Copy && output->Encoder && output->Plan->Type != AVMEDIA_TYPE_SUBTITLE;
+        encoded.push_back(stages ? std::optional(load(output->Plan->Type)) : std::nullopt);
     }
     // A task that only copies packets has no work to spread: handing each packet to the
     // muxer's thread costs more than writing it.
-    if (std::find(encoded.begin(), encoded.end(), true) == encoded.end()) {
+    if (std::find_if(encoded.begin(), encoded.end(),
+                     [](const auto& stream) { return stream.has_value(); }) == encoded.end()) {
         return;
     }
-    m_stages = std::make_unique<StageSet>(m_inputStreams.size(), encoded, DecodeThreadsFit());
+    std::vector<StageSet::Load> decoded;
+    for (const InputStream& input : m_inputStreams) {
+        decoded.push_back(load(input.Stream->codecpar->codec_type));
+    }
+    m_stages = std::make_unique<StageSet>(std::move(decoded), encoded, DecodeThreadsFit());
 }
 
 MuxOrder::SlotPtr TranscodeRun::OpenStep() {
