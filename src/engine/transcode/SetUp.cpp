@@ -205,9 +205,9 @@ int TranscodeRun::DecoderThreads(const InputStream& input) const {
         return 0;
     }
     // A decoder on a thread of its own shares the cores with the stages after it. Where
-    // those have work of their own, one frame thread per core decodes fastest (720p H.264 to
-    // 720p MPEG-4 on two cores: 20% less wall time than the default, 15% less than three
-    // per core): each thread more takes a share of the cores from the encoders.
+    // those have work of their own, one frame thread per core does best: each thread more
+    // takes a share of the cores from the encoders (720p H.264 to 720p MPEG-4 on two cores:
+    // 15% more wall time with three frame threads per core).
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool shrunk = false;
     for (int o : input.Outputs) {
