@@ -226,9 +226,10 @@ int TranscodeRun::DecoderThreads(const InputStream& input) const {
     }
     // Where every picture is encoded at a quarter of its size or less, decoding is nearly
     // all the work, and more frames in flight let the decoder ride out the moments its
-    // threads wait for each other or for a core (720p H.264 to 320x240 on two cores: 5 to 10%
-    // less wall time with three per core). The library warns above 16.
-    return shrunk ? std::min(3 * cores, 16) : cores;
+    // threads wait for each other or for a core: the library's default and one more per core
+    // (720p H.264 to 320x240 on two cores: 5 to 10% less wall time than with two, and each
+    // thread more costs 5 MB). The library warns above 16.
+    return shrunk ? std::min(2 * cores + 1, 16) : cores;
 }
 
 void TranscodeRun::OpenDecoders() {
