@@ -209,17 +209,15 @@ int TranscodeRun::DecoderThreads(const InputStream& input) const {
     // takes a share of the cores from the encoders (720p H.264 to 720p MPEG-4 on two cores:
     // 15% more wall time with three frame threads per core).
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::int64_t decoded =
+        std::int64_t{input.Stream->codecpar->width} * input.Stream->codecpar->height;
     bool shrunk = false;
     for (int o : input.Outputs) {
         const OutputStream& output = *m_outputStreams[static_cast<std::size_t>(o)];
         if (output.Copy || !output.Encoder || output.Plan->Type != AVMEDIA_TYPE_VIDEO) {
             continue;
         }
-        const std::int64_t encoded =
-            std::int64_t{output.Encoder->width} * output.Encoder->height;
-        const std::int64_t decoded =
-            std::int64_t{input.Stream->codecpar->width} * input.Stream->codecpar->height;
-        if (encoded * 4 > decoded) {
+        if (std::int64_t{output.Encoder->width} * output.Encoder->height * 4 > decoded) {
             return cores;
         }
         shrunk = true;

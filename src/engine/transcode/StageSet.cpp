@@ -1,7 +1,5 @@
 #include "engine/transcode/StageSet.h"
 
-#include <utility>
-
 namespace mw {
 
 namespace {
@@ -18,12 +16,9 @@ constexpr std::size_t kSmallQueueLength = 32;
 
 }  // namespace
 
-StageSet::StageSet(std::vector<Load> inputs, const std::vector<std::optional<Load>>& outputs,
+StageSet::StageSet(std::size_t inputs, const std::vector<std::optional<Load>>& outputs,
                    bool decodeThreads)
-    : m_order(kStepsInFlight),
-      m_decodeThreads(decodeThreads),
-      m_inputLoads(std::move(inputs)),
-      m_decoders(m_inputLoads.size()) {
+    : m_order(kStepsInFlight), m_decodeThreads(decodeThreads), m_decoders(inputs) {
     for (const std::optional<Load>& stream : outputs) {
         m_filters.push_back(stream && decodeThreads
                                 ? MakeStage("mw-filter", StageThread::Wakeup::Batch, *stream)
@@ -49,13 +44,12 @@ std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::
         [this](std::exception_ptr error) { m_order.Abort(error); });
 }
 
-StageThread* StageSet::Decoder(std::size_t input) {
+StageThread* StageSet::Decoder(std::size_t input, Load load) {
     if (!m_decodeThreads) {
         return nullptr;
     }
     if (!m_decoders[input]) {
-        m_decoders[input] =
-            MakeStage("mw-decode", StageThread::Wakeup::Prompt, m_inputLoads[input]);
+        m_decoders[input] = MakeStage("mw-decode", StageThread::Wakeup::Prompt, load);
     }
     return m_decoders[input].get();
 }

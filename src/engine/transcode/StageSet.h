@@ -20,9 +20,9 @@ public:
     // over in bursts, one wakeup for many frames.
     enum class Load { Pictures, Small };
 
-    // `inputs` tells what each input stream's decoder would carry; `outputs`, per output
-    // stream, what its filter and encoder stages carry (none: it has no such stages).
-    StageSet(std::vector<Load> inputs, const std::vector<std::optional<Load>>& outputs,
+    // `outputs` tells, per output stream, what its filter and encoder stages carry (none: it
+    // has no such stages).
+    StageSet(std::size_t inputs, const std::vector<std::optional<Load>>& outputs,
              bool decodeThreads);
     // Stops the stages from the first to the last, so that none waits on one that ended.
     ~StageSet();
@@ -32,8 +32,9 @@ public:
     MuxOrder& Order() { return m_order; }
     bool DecodeThreads() const { return m_decodeThreads; }
     // The stage's thread; null where the stage runs in its caller's thread. A decoder's
-    // thread starts when it is first asked for, from the loop's thread only.
-    StageThread* Decoder(std::size_t input);
+    // thread starts when it is first asked for, from the loop's thread only, with a queue
+    // for what it carries.
+    StageThread* Decoder(std::size_t input, Load load);
     StageThread* Filter(std::size_t output) const { return m_filters[output].get(); }
     StageThread* Encoder(std::size_t output) const { return m_encoders[output].get(); }
     // Waits until the decoders, then the filter stages, have run what they were handed.
@@ -53,7 +54,6 @@ private:
 
     MuxOrder m_order;
     const bool m_decodeThreads;
-    const std::vector<Load> m_inputLoads;
     std::vector<std::unique_ptr<StageThread>> m_decoders;
     std::vector<std::unique_ptr<StageThread>> m_filters;
     std::vector<std::unique_ptr<StageThread>> m_encoders;

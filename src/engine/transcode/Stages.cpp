@@ -25,6 +25,10 @@ std::shared_ptr<AVPacket> SharePacket(const AVPacket* packet) {
     return copy;
 }
 
+StageSet::Load LoadOf(AVMediaType type) {
+    return type == AVMEDIA_TYPE_VIDEO ? StageSet::Load::Pictures : StageSet::Load::Small;
+}
+
 }  // namespace
 
 bool TranscodeRun::StageThreadsFit() const {
@@ -57,14 +61,11 @@ void TranscodeRun::StartStages() {
     if (!m_task.StageThreads() || !StageThreadsFit()) {
         return;
     }
-    const auto load = [](AVMediaType type) {
-        return type == AVMEDIA_TYPE_VIDEO ? StageSet::Load::Pictures : StageSet::Load::Small;
-    };
     std::vector<std::optional<StageSet::Load>> encoded;
     for (const std::unique_ptr<OutputStream>& output : m_outputStreams) {
         const bool stages =
             !output->Copy && output->Encoder && output->Plan->Type != AVMEDIA_TYPE_SUBTITLE;
-        encoded.push_back(stages ? std::optional(load(output->Plan->Type)) : std::nullopt);
+        encoded.push_back(stages ? std::optional(LoadOf(output->Plan->Type)) : std::nullopt);
     }
     // A task that only copies packets has no work to spread: handing each packet to the
     // muxer's thread costs more than writing it.
@@ -72,11 +73,7 @@ void TranscodeRun::StartStages() {
                      [](const auto& stream) { return stream.has_value(); }) == encoded.end()) {
         return;
     }
-    std::vector<StageSet::Load> decoded;
-    for (const InputStream& input : m_inputStreams) {
-        decoded.push_back(load(input.Stream->codecpar->codec_type));
-    }
-    m_stages = std::make_unique<StageSet>(std::move(decoded), encoded, DecodeThreadsFit());
+    m_stages = std::make_unique<StageSet>(m_inputStreams.size(), encoded, DecodeThreadsFit());
 }
 
 MuxOrder::SlotPtr TranscodeRun::OpenStep() {
@@ -101,7 +98,8 @@ void TranscodeRun::DecodeStep(InputStream& input, const MuxOrder::SlotPtr& slot,
                               const AVPacket* packet) {
     const std::int64_t offset = m_fileStates[static_cast<std::size_t>(input.File)].TsOffset;
     StageThread* thread =
-        m_stages ? m_stages->Decoder(static_cast<std::size_t>(&input - m_inputStreams.data()))
+        m_stages ? m_stages->Decoder(static_cast<std::size_t>(&input - m_inputStreams.data()),
+                                     LoadOf(input.Stream->codecpar->codec_type))
                  : nullptr;
     if (!thread) {
         input.Slot = slot;
