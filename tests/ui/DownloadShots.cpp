@@ -35,9 +35,16 @@ public:
     std::string PowerOff() override { return {}; }
 };
 
+// A picture that could not be written: the run ends with a failure.
+bool g_saveFailed = false;
+
 void Save(QWidget& window, const QString& file) {
     QCoreApplication::processEvents();
-    window.grab().save(file);
+    if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        g_saveFailed = true;
+        return;
+    }
     std::printf("%s\n", qPrintable(file));
     std::fflush(stdout);
 }
@@ -82,6 +89,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(".")) {
+        std::fprintf(stderr, "cannot create the folder %s\n", argv[1]);
+        return 1;
+    }
     const std::string media = argv[2];
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -145,5 +156,5 @@ int main(int argc, char** argv) {
     Save(log, out.filePath("log.png"));
     main.close();
     site.TearDown();
-    return 0;
+    return g_saveFailed ? 1 : 0;
 }

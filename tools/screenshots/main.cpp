@@ -38,9 +38,16 @@ public:
     std::string PowerOff() override { return {}; }
 };
 
+// A picture that could not be written: the run ends with a failure.
+bool g_saveFailed = false;
+
 void Save(QWidget& window, const QString& file) {
     QCoreApplication::processEvents();
-    window.grab().save(file);
+    if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        g_saveFailed = true;
+        return;
+    }
     std::printf("%s\n", qPrintable(file));
 }
 
@@ -118,6 +125,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(".")) {
+        std::fprintf(stderr, "cannot create the folder %s\n", argv[1]);
+        return 1;
+    }
     std::vector<std::string> media(argv + 2, argv + argc);
     std::string dvdRoot;
     if (media.size() >= 2 && media[0] == "--dvd") {
@@ -193,5 +204,5 @@ int main(int argc, char** argv) {
         main.close();
     }
     SaveAboutWindows(out);
-    return 0;
+    return g_saveFailed ? 1 : 0;
 }
