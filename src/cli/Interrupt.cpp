@@ -35,4 +35,8 @@ bool InterruptRequest::Requested() const {
     return g_requested.load();
 }
 
+bool InterruptRequest::RequestedNow() {
+    return g_requested.load();
+}
+
 }  // namespace mw::cli

@@ -15,6 +15,8 @@ public:
     InterruptRequest& operator=(const InterruptRequest&) = delete;
 
     bool Requested() const;
+    // The same, for code that holds no request: false while none is alive.
+    static bool RequestedNow();
 
 private:
     std::array<struct sigaction, 3> m_previous{};

@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "Interrupt.h"
+#include "engine/files/OpenDemuxer.h"
 
 namespace {
 
@@ -12,5 +14,8 @@ constexpr mw::cli::AddFunction kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // While a command takes Ctrl+C and SIGTERM as a request, every open and read of a media
+    // input answers it at once, a stalled network input too.
+    mw::SetProcessInterrupt(&mw::cli::InterruptRequest::RequestedNow);
     return mw::cli::RunCommandLine(argc, argv, kCommands);
 }

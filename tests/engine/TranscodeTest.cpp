@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -489,6 +490,62 @@ TEST_F(TranscodeTest, ADamagedTimeStampDoesNotStretchTheOutput) {
             test::RunProcess({"ffmpeg", "-v", "error", "-i", options.FileName, "-f", "null", "-"});
         EXPECT_EQ(decoded.ExitCode, 0);
         EXPECT_EQ(decoded.Err, "");
+    }
+}
+
+// Inputs whose streams are not what their headers say: a recording spliced from two
+// codecs gets a stream from the demuxer after the start, and a song's cover picture claims
+// 90000 pictures a second. Neither reads past the stream table nor writes a picture per
+// claimed tick.
+TEST_F(TranscodeTest, InputsThatChangeOrOverstateTheirStreamsConvertAsTheyPlay) {
+    const auto stock = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
+        const test::ProcessResult made = test::RunProcess(args);
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    };
+    const std::string first = m_dir.File("first.flv");
+    const std::string second = m_dir.File("second.flv");
+    stock({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=8", "-f", "lavfi", "-i", "sine=d=8",
+           "-c:v", "flv1", "-c:a", "libmp3lame", first});
+    stock({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-c:v", "libx264", "-an", second});
+    // The second file's tags follow the first's: its own 13-byte header is left out.
+    const std::string spliced = m_dir.File("spliced.flv");
+    test::WriteTextFile(spliced,
+                        test::ReadTextFile(first) + test::ReadTextFile(second).substr(13));
+    const std::string cover = m_dir.File("cover.png");
+    stock({"-f", "lavfi", "-i", "testsrc2=s=64x64", "-frames:v", "1", cover});
+    const std::string song = m_dir.File("song.mp3");
+    stock({"-f", "lavfi", "-i", "sine=d=3", "-i", cover, "-map", "0", "-map", "1", "-c:a",
+           "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", song});
+    const std::string dvd = Clip("dvd.mpg", 5, 720, 576, "vob", "mpeg2video", "mp2");
+
+    struct Case {
+        std::vector<std::string> Inputs;
+        const char* Output;
+        bool Join;
+        bool StageThreads;
+        double Seconds;
+        int Width;
+    };
+    const Case cases[] = {{{spliced}, "spliced.mp4", false, true, 8.0, 320},
+                          {{spliced}, "spliced.mpg", false, false, 8.0, 320},
+                          {{spliced}, "spliced.wmv", false, true, 8.0, 320},
+                          {{song, dvd}, "joined.mp4", true, true, 8.0, 720},
+                          {{song, dvd}, "joined.avi", true, false, 8.0, 720}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output);
+        TOutputOptions options = Output(c.Output);
+        options.Join = c.Join;
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult result = Transcode(c.Inputs, options, nullptr, c.StageThreads);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        auto info = test::FFprobe(options.FileName, {"-count_packets"});
+        EXPECT_NEAR(Seconds(info["format.duration"]), c.Seconds, 0.3);
+        EXPECT_EQ(info["streams.stream.0.codec_type"], "video");
+        EXPECT_EQ(info["streams.stream.0.width"], std::to_string(c.Width));
+        EXPECT_NEAR(std::stod(info["streams.stream.0.nb_read_packets"]), c.Seconds * 25, 5);
+        EXPECT_TRUE(test::DecodesCleanly(options.FileName));
     }
 }
 

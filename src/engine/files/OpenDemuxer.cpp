@@ -1,5 +1,6 @@
 #include "engine/files/OpenDemuxer.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/FFmpegLoader.h"
@@ -9,9 +10,25 @@
 
 namespace mw {
 
+namespace {
+
+std::atomic<bool (*)()> g_processInterrupt{nullptr};
+
+}  // namespace
+
+void SetProcessInterrupt(bool (*requested)()) {
+    g_processInterrupt = requested;
+}
+
+bool ProcessInterruptRequested() {
+    bool (*requested)() = g_processInterrupt.load();
+    return requested && requested();
+}
+
 OpenedDemuxer OpenDemuxer(const std::string& fileName, const AVInputFormat* format,
                           AVPtr<AVDictionary> options,
-                          const std::function<std::string(AVFormatContext*)>& prepare) {
+                          const std::function<std::string(AVFormatContext*)>& prepare,
+                          AVIOInterruptCB interrupt) {
     OpenedDemuxer opened;
     if (std::string refusal = ReadRefusal(fileName); !refusal.empty()) {
         opened.Result = DemuxerOpen::Refused;
@@ -23,9 +40,13 @@ OpenedDemuxer OpenDemuxer(const std::string& fileName, const AVInputFormat* form
         opened.Result = DemuxerOpen::NoMemory;
         return opened;
     }
+    raw->interrupt_callback = interrupt;
     const std::string libraryName = ToLibraryName(fileName);
     AVDictionary* rawOptions = options.release();
     RestrictProtocols(&rawOptions, libraryName);
+    if (LocalFilePath(fileName).empty() && !av_dict_get(rawOptions, "rw_timeout", nullptr, 0)) {
+        av_dict_set_int(&rawOptions, "rw_timeout", kNetworkSilence, 0);
+    }
     // avformat_open_input frees the context itself when it fails.
     const int result = avformat_open_input(&raw, libraryName.c_str(), format, &rawOptions);
     options.reset(rawOptions);

@@ -44,6 +44,9 @@ struct TaskSettings {
 
     int FrameWidth = 0;
     int FrameHeight = 0;
+    // Where the picture shape came from: none yet, a cover picture (which any real video
+    // stream of a later input replaces), or a video stream.
+    enum class ShapeSource { None, Cover, Video } FrameShapeSource = ShapeSource::None;
     double FrameAspect = 0.0;
     int PixelFormat = -1;
     int SampleFormat = -1;

@@ -122,6 +122,11 @@ void TCustomAVProbe::CheckLibraries() const {
     }
 }
 
+int TCustomAVProbe::Interrupted(void* probe) {
+    const std::function<bool()>& check = static_cast<TCustomAVProbe*>(probe)->m_stopCheck;
+    return (check && check()) || ProcessInterruptRequested() ? 1 : 0;
+}
+
 bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& formatName) {
     CheckLibraries();
     Close();
@@ -133,7 +138,8 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
             return false;
         }
     }
-    OpenedDemuxer opened = OpenDemuxer(fileName, format, nullptr);
+    OpenedDemuxer opened =
+        OpenDemuxer(fileName, format, nullptr, {}, AVIOInterruptCB{&Interrupted, this});
     switch (opened.Result) {
         case DemuxerOpen::Opened:
             break;

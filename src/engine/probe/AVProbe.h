@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/FFmpegLogger.h"
@@ -26,6 +27,9 @@ public:
     // Opens and analyses an input that is no file; its name is the source's.
     bool LoadSource(const InputSource& source);
     virtual void Close();
+    // Asked while an open or a read waits on its input; true ends the wait. Set it before
+    // a load; it may be called from the loading thread only.
+    void SetStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
     // Takes a demuxer context that someone else opened and keeps owning.
     void AttachContext(AVFormatContext* context);
 
@@ -65,6 +69,9 @@ private:
     // The stream at a checked index of a kind, or null after reporting why not.
     AVStream* StreamOfKind(int index, AVMediaType kind);
 
+    static int Interrupted(void* probe);
+
+    std::function<bool()> m_stopCheck;
     std::unique_ptr<SourceIo> m_sourceIo;  // what m_ownedContext reads, when no file
     InputContextPtr m_ownedContext;
     AVFormatContext* m_context = nullptr;

@@ -29,6 +29,24 @@ std::string CheckDecoderName(const std::string& name, AVMediaType type, const AV
     return std::string();
 }
 
+// The rate pictures are made at, bounded to what a player plays: a cover picture's stream
+// or a damaged header may claim 90000 pictures a second, which a join or a frame-rate fit
+// would otherwise write out one by one.
+AVRational PlayableFrameRate(const AVStream& stream) {
+    constexpr double kHighest = 240.0;
+    const auto playable = [](AVRational rate) {
+        return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= kHighest;
+    };
+    const bool cover = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    if (!cover && (stream.r_frame_rate.num <= 0 || playable(stream.r_frame_rate))) {
+        return stream.r_frame_rate;
+    }
+    if (!cover && playable(stream.avg_frame_rate)) {
+        return stream.avg_frame_rate;
+    }
+    return AVRational{25, 1};
+}
+
 }  // namespace
 
 bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
@@ -64,9 +82,17 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
         }
         context = std::move(source.Context);
     } else {
-        OpenedDemuxer opened =
-            OpenDemuxer(fileName, format, InputOpenOptions(format),
-                        [this](AVFormatContext* opening) { return SelectProgram(opening); });
+        const AVIOInterruptCB interrupt{
+            [](void* task) {
+                return static_cast<TCustomFFmpeg*>(task)->StopRequested() ||
+                               ProcessInterruptRequested()
+                           ? 1
+                           : 0;
+            },
+            this};
+        OpenedDemuxer opened = OpenDemuxer(
+            fileName, format, InputOpenOptions(format),
+            [this](AVFormatContext* opening) { return SelectProgram(opening); }, interrupt);
         switch (opened.Result) {
             case DemuxerOpen::Opened:
                 break;
@@ -179,29 +205,39 @@ void TCustomFFmpeg::TakeStreamSettings(AVFormatContext* context, const PendingDe
     TaskSettings& s = m_settings;
     // The first input with pictures gives the output its picture shape and frame rate, the
     // first one with sound its sample rate and channels: a join fits the later inputs into
-    // what the first ones set.
-    const auto earlierInputHas = [this](AVMediaType type) {
+    // what the first ones set. A cover picture gives a shape only until a real video stream
+    // comes.
+    const auto earlierInputHasAudio = [this]() {
         for (const InputFile& earlier : m_inputs) {
             for (unsigned i = 0; i < earlier.Context->nb_streams; ++i) {
-                if (earlier.Context->streams[i]->codecpar->codec_type == type) {
+                if (earlier.Context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
                     return true;
                 }
             }
         }
         return false;
     };
-    const bool takeVideoShape = !earlierInputHas(AVMEDIA_TYPE_VIDEO);
-    const bool takeAudioShape = !earlierInputHas(AVMEDIA_TYPE_AUDIO);
+    using ShapeSource = TaskSettings::ShapeSource;
+    const ShapeSource shapeBefore = s.FrameShapeSource;
+    const bool takeAudioShape = !earlierInputHasAudio();
     input.DecoderNames.resize(context->nb_streams);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
         const AVCodec* decoder = nullptr;
         switch (parameters->codec_type) {
-            case AVMEDIA_TYPE_VIDEO:
-                TakeVideoSettings(stream, takeVideoShape);
+            case AVMEDIA_TYPE_VIDEO: {
+                const bool cover = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+                const bool takeShape = cover ? s.FrameShapeSource == ShapeSource::None
+                                             : shapeBefore != ShapeSource::Video &&
+                                                   s.FrameShapeSource != ShapeSource::Video;
+                TakeVideoSettings(stream, takeShape);
+                if (takeShape) {
+                    s.FrameShapeSource = cover ? ShapeSource::Cover : ShapeSource::Video;
+                }
                 decoder = decoders.Video;
                 break;
+            }
             case AVMEDIA_TYPE_AUDIO:
                 if (takeAudioShape) {
                     TakeAudioSettings(parameters);
@@ -244,7 +280,7 @@ void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, bool takeShape) {
                             ? sampleAspect * parameters->width / parameters->height
                             : 4.0 / 3.0;
     }
-    const AVRational rate = stream->r_frame_rate;
+    const AVRational rate = PlayableFrameRate(*stream);
     const AVRational codecRate = stream->avg_frame_rate;
     if (rate.num && codecRate.num && av_cmp_q(rate, codecRate) != 0) {
         Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame "

@@ -116,6 +116,11 @@ bool TranscodeRun::Pass() {
         m_fileStates[static_cast<std::size_t>(file)].NoPacket = true;
         return true;
     }
+    if (read == AVERROR_EXIT) {
+        // The wait for input was interrupted: the run stops, it did not reach the end.
+        m_task.RequestStop();
+        return false;
+    }
     if (read < 0) {
         EndOfInput(file);
         return !((!m_joined && m_settings.Shortest) || (m_joined && m_fileStates.back().Ended));
@@ -129,7 +134,7 @@ bool TranscodeRun::Pass() {
         av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet, m_settings.HexDump,
                          context->streams[packet->stream_index]);
     }
-    if (packet->stream_index >= static_cast<int>(context->nb_streams)) {
+    if (!KnownStream(file, packet->stream_index)) {
         return true;
     }
     InputStream& input = m_inputStreams[static_cast<std::size_t>(
@@ -152,6 +157,22 @@ bool TranscodeRun::Pass() {
         Report(false);
     }
     return true;
+}
+
+// A stream the demuxer adds after set-up (a spliced recording whose codec changes) has no
+// place in the stream table; its packets are dropped, as the stock tool drops them.
+bool TranscodeRun::KnownStream(int file, int stream) {
+    InputFileState& state = m_fileStates[static_cast<std::size_t>(file)];
+    if (stream >= 0 && stream < state.StreamCount) {
+        return true;
+    }
+    if (!state.NewStreamSeen) {
+        state.NewStreamSeen = true;
+        av_log(nullptr, AV_LOG_WARNING,
+               "Input #%d has a new stream #%d:%d after the start; its packets are ignored.\n",
+               file, file, stream);
+    }
+    return false;
 }
 
 bool TranscodeRun::RetryWaitingInputs() {
@@ -230,7 +251,7 @@ bool TranscodeRun::FixTimestamps(InputStream& input, AVPacket* packet) {
 void TranscodeRun::EndOfInput(int file) {
     m_fileStates[static_cast<std::size_t>(file)].Ended = true;
     const int first = m_fileStreamBase[static_cast<std::size_t>(file)];
-    const int count = static_cast<int>(m_task.InputContext(file)->nb_streams);
+    const int count = m_fileStates[static_cast<std::size_t>(file)].StreamCount;
     for (int i = first; i < first + count; ++i) {
         FlushInput(i);
         if (m_stages && m_joined) {

@@ -78,6 +78,8 @@ void TranscodeRun::BuildStreamTables() {
     m_fileStates.resize(static_cast<std::size_t>(m_task.InputCount()));
     for (std::size_t f = 0; f < m_fileStates.size(); ++f) {
         m_fileStates[f].TsOffset = m_task.m_inputs[f].TsOffset;
+        m_fileStates[f].StreamCount =
+            static_cast<int>(m_task.InputContext(static_cast<int>(f))->nb_streams);
     }
 
     for (std::size_t f = 0; f < m_task.m_outputs.size(); ++f) {

@@ -110,6 +110,8 @@ private:
         bool Ended = false;
         bool NoPacket = false;
         std::int64_t End = AV_NOPTS_VALUE;  // latest packet end read, microseconds
+        int StreamCount = 0;       // streams known at set-up; later ones are not mapped
+        bool NewStreamSeen = false;  // a packet of a later stream was dropped
     };
 
     // A sub-picture stream burned into the pictures of a video stream of the same file.
@@ -149,6 +151,7 @@ private:
     // the loop ends.
     bool Pass();
     // No input had a packet ready: true to try again, false when none will have one.
+    bool KnownStream(int file, int stream);
     bool RetryWaitingInputs();
     // Moves a packet's times by the file's offset, scale and jumps; false for a packet past
     // the recording time.
