@@ -125,6 +125,8 @@ int RunConversion(const ConversionRequest& request, const InterruptRequest& inte
     }
     const int total = driver.RunTotalFiles();
     const int succeeded = driver.RunSucceeded();
+    // A request may have come while the files were being opened, which it ended at once.
+    cancelled = cancelled || interrupt.Requested();
     if (cancelled && succeeded < total) {
         std::fprintf(stderr,
                      "Stopped on request: the files not converted by then count as failed, and "

@@ -52,10 +52,6 @@ std::string NumberedFileName(std::string_view fileName, int number);
 std::string UniqueFileName(std::string_view fileName, std::string_view folder,
                            const std::function<bool(const std::string&)>& alsoTaken = nullptr);
 
-// Removes the hidden temporary files of processes that no longer run from a folder: names
-// that start with "." and hold marker followed by the writer's process id and "-".
-void RemoveStaleTemporaries(const std::string& folder, std::string_view marker);
-
 // True when something (a file, a folder, even a dangling link) has this name.
 bool PathExists(std::string_view path);
 

@@ -1,6 +1,5 @@
 #include "DownloadRun.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -9,8 +8,8 @@
 
 #include "QualityPreference.h"
 #include "RealUrl.h"
+#include "core/PartFile.h"
 #include "core/UtilFuncs.h"
-#include "engine/files/OutputPlacement.h"
 
 namespace mw {
 
@@ -271,14 +270,14 @@ void DownloadRun::StartAttempt() {
         return;
     }
     try {
-        m_partialPath = CreateTemporaryBeside(m_finalPath);
+        m_partial = PartFile::CreateIn(ExtractFilePath(m_finalPath));
     } catch (const std::exception& error) {
         DownloadError(error.what());
         return;
     }
     m_download.URL = url;
     m_download.AddHeaders = headers;
-    m_download.OutputFileName = m_partialPath;
+    m_download.OutputFileName = m_partial.Path();
     if (!m_download.Read()) {
         DownloadError("the download could not start");
     }
@@ -304,12 +303,11 @@ void DownloadRun::DownloadDone() {
     }
     std::string saved;
     try {
-        saved = ClaimFinalName(m_partialPath, m_finalPath);
+        saved = m_partial.Claim(m_finalPath);
     } catch (const std::exception& error) {
         DownloadError(error.what());
         return;
     }
-    m_partialPath.clear();
     m_downloadedFiles.push_back(saved);
     // A transfer over within its first second had no progress shown: the finished row tells
     // its whole size and 100% rather than "0 KB" and "0%".
@@ -414,10 +412,7 @@ void DownloadRun::ResetProgress() {
 }
 
 void DownloadRun::RemovePartialFile() {
-    if (!m_partialPath.empty()) {
-        ::unlink(m_partialPath.c_str());
-        m_partialPath.clear();
-    }
+    m_partial.Discard();
 }
 
 std::string DownloadRun::AttemptFailure() const {

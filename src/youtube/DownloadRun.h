@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "YtDlpResolver.h"
+#include "core/PartFile.h"
 #include "http/WinHTTP.h"
 
 namespace mw {
@@ -144,7 +145,7 @@ private:
     int m_succeeded = 0;
     int m_position = 0;
     std::string m_finalPath;
-    std::string m_partialPath;
+    PartFile m_partial;
     std::vector<std::string> m_downloadedFiles;
 };
 

@@ -40,6 +40,11 @@ std::set<std::string> Names(const std::string& folder) {
     return names;
 }
 
+void MakeOld(const std::string& path) {
+    const auto old = fs::last_write_time(path) - std::chrono::hours(2);
+    fs::last_write_time(path, old);
+}
+
 // A finished MP3 of a tone: one audio stream as long as its input, decoding cleanly.
 void ExpectWholeMp3(const std::string& path, double seconds) {
     SCOPED_TRACE(path);
@@ -137,13 +142,55 @@ TEST(WholeOutputs, StoppedOrKilledRunsLeaveOnlyWholeFiles) {
                       whole < 3);
         }
     }
-    // The next run into a folder removes what a killed one left behind.
+    // The next run into a folder removes what a killed one left behind, once it is old
+    // enough that no writer on another machine can still hold it.
     const std::string killed = dir.File("out3");
+    for (const std::string& name : Names(killed)) {
+        MakeOld(killed + "/" + name);
+    }
     const test::ProcessResult again = test::RunProcess(ConvertArgs(killed, {inputs[0]}));
     EXPECT_EQ(again.ExitCode, 0) << again.Err;
     for (const std::string& name : Names(killed)) {
         EXPECT_FALSE(name.starts_with(".")) << name;
     }
+}
+
+// A run in another PID namespace (a container, a sandboxed program) is out of sight of this
+// one's process ids: its part file is kept while it writes, however old it looks.
+TEST(WholeOutputs, ARunInAnotherPidNamespaceKeepsItsPartFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a PID namespace of its own needs root";
+    }
+    test::TempDir dir;
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+    test::FixturePlan film;
+    film.VideoCodec = "mpeg4";
+    film.AudioCodec = "aac";
+    film.Width = 1280;
+    film.Height = 720;
+    film.Seconds = 20;
+    const std::string clip = dir.File("film.mp4");
+    test::WriteFixture(clip, film);
+    test::ChildProcess hidden({"unshare", "--pid", "--fork", "--mount-proc", MW_CLI, "convert",
+                               "--format", "MP4", "--out", out, clip});
+    std::string part;
+    for (int i = 0; i < 200 && part.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const std::string& name : Names(out)) {
+            part = name.starts_with(".") ? out + "/" + name : part;
+        }
+    }
+    ASSERT_FALSE(part.empty()) << "the hidden run wrote no part file";
+    MakeOld(part);
+    const std::string tone = dir.File("tone.wav");
+    WriteTone(tone, 1.0);
+    const test::ProcessResult visible = test::RunProcess(ConvertArgs(out, {tone}));
+    EXPECT_EQ(visible.ExitCode, 0) << visible.Err;
+    EXPECT_TRUE(fs::exists(part));
+    EXPECT_EQ(hidden.Wait(), 0);
+    EXPECT_EQ(Names(out), (std::set<std::string>{"film.mp4", "tone.mp3"}));
+    EXPECT_TRUE(test::DecodesCleanly(out + "/film.mp4"));
 }
 
 TEST(WholeOutputs, TwoRunsIntoOneFolderNeverShareAName) {

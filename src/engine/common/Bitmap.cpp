@@ -110,14 +110,13 @@ std::string SaveBitmapAsPng(const Bitmap& bitmap, const std::string& path, std::
         return std::string();
     }
     try {
-        const std::string temporary = CreateTemporaryBeside(path);
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+        PartFile temporary = CreateTemporaryBeside(path);
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.Path().c_str(), "wb"));
         const std::size_t size = static_cast<std::size_t>(packet->size);
         const bool written = file && std::fwrite(packet->data, 1, size, file.get()) == size &&
                              std::fclose(file.release()) == 0;
         if (!written) {
             error = std::strerror(errno);
-            unlink(temporary.c_str());
             return std::string();
         }
         return ClaimFinalName(temporary, path);

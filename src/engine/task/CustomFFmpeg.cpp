@@ -1,6 +1,5 @@
 #include "engine/task/CustomFFmpeg.h"
 
-#include <unistd.h>
 
 #include "engine/EngineError.h"
 #include "engine/codecs/EncoderNames.h"
@@ -109,9 +108,7 @@ void TCustomFFmpeg::Cleanup() {
     m_run.reset();
     for (std::unique_ptr<OutputFile>& output : m_outputs) {
         output->Context.reset();
-        if (!output->TemporaryPath.empty()) {
-            unlink(output->TemporaryPath.c_str());
-        }
+        output->Temporary.Discard();
     }
     m_outputs.clear();
     m_inputs.clear();

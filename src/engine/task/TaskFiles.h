@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PartFile.h"
+
 #include "engine/task/CustomFFmpeg.h"
 
 namespace mw {
@@ -58,7 +60,7 @@ struct TCustomFFmpeg::OutputFile {
     // The local file the output becomes (empty for an address the libraries open), the
     // temporary file it is written to while the task runs, and the name it got at the end.
     std::string Path;
-    std::string TemporaryPath;
+    PartFile Temporary;
     std::string WrittenPath;
     std::vector<OutputStreamPlan> Streams;
     std::int64_t RecordingTime = kUnlimited;

@@ -1,7 +1,7 @@
-#include "engine/task/CustomFFmpeg.h"
 #include "engine/EngineError.h"
 #include "engine/files/OpenGuard.h"
 #include "engine/files/OutputPlacement.h"
+#include "engine/task/CustomFFmpeg.h"
 #include "engine/task/TaskFiles.h"
 
 namespace mw {
@@ -15,8 +15,8 @@ void TCustomFFmpeg::OpenOutputFiles() {
         // The muxer was chosen from the final name; the temporary one only receives bytes.
         std::string target = output->LibraryName;
         if (!output->Path.empty()) {
-            output->TemporaryPath = CreateTemporaryBeside(output->Path);
-            target = "file:" + output->TemporaryPath;
+            output->Temporary = CreateTemporaryBeside(output->Path);
+            target = "file:" + output->Temporary.Path();
         }
         AVDictionary* rawOptions = nullptr;
         RestrictProtocols(&rawOptions, target);
@@ -44,12 +44,11 @@ void TCustomFFmpeg::CommitOutputs() {
         }
     }
     for (std::unique_ptr<OutputFile>& output : m_outputs) {
-        if (output->TemporaryPath.empty()) {
+        if (output->Temporary.Empty()) {
             m_writtenFiles.push_back(output->FileName);
             continue;
         }
-        output->WrittenPath = ClaimFinalName(output->TemporaryPath, output->Path);
-        output->TemporaryPath.clear();
+        output->WrittenPath = ClaimFinalName(output->Temporary, output->Path);
         m_writtenFiles.push_back(output->WrittenPath);
     }
 }
