@@ -22,7 +22,7 @@ namespace {
 constexpr std::int32_t kChunkBytes = 256 * 1024;
 
 constexpr const char* kUsage =
-    "fetch [-o FILE] [--resume] [--header LINE]... [--user USER:PASSWORD] URL";
+    "fetch [-o FILE] [--resume] [--header LINE]... [--user USER:PASSWORD] [--timeout S] URL";
 
 struct FetchOptions {
     std::string Url;
@@ -30,6 +30,7 @@ struct FetchOptions {
     bool Resume = false;
     std::vector<std::string> Headers;
     std::optional<std::string> User;
+    double Timeout = TWinHTTPTimeouts::kSilence / 1000.0;
 };
 
 // Empty when the values fit together, else what is wrong with them.
@@ -39,6 +40,9 @@ std::string CheckFetch(const FetchOptions& options) {
     }
     if (options.Resume && options.OutputFile.empty()) {
         return "--resume needs -o FILE";
+    }
+    if (!(options.Timeout > 0 && options.Timeout <= 86400)) {
+        return "--timeout takes seconds from above 0 to 86400";
     }
     if (options.User && options.User->find(':') == std::string::npos) {
         return "--user needs USER:PASSWORD";
@@ -142,6 +146,8 @@ int RunFetch(const FetchOptions& options) {
     http.OutputFileName = options.OutputFile;
     http.AddHeaders = options.Headers;
     http.SetTransferBufferSize(kChunkBytes);
+    const auto silence = static_cast<std::uint32_t>(options.Timeout * 1000);
+    http.Timeouts = TWinHTTPTimeouts{silence, silence, silence};
     if (options.User) {
         const std::size_t colon = options.User->find(':');
         http.Username = options.User->substr(0, colon);
@@ -181,6 +187,9 @@ CommandRun AddFetchCommand(CLI::App& program) {
         ->type_name("LINE");
     command.add_option("--user", options->User, "credentials for the server")
         ->type_name("USER:PASSWORD");
+    command.add_option("--timeout", options->Timeout,
+                       "fail when the server sends nothing for S seconds (default 30)")
+        ->type_name("S");
     command.add_option("URL", options->Url, "the address")->required();
     return [options] { return RunFetch(*options); };
 }

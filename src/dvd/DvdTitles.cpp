@@ -103,7 +103,7 @@ std::optional<DvdDisc> ReadDvdRoot(DVDPlugIn& plugIn, const std::string& root) {
             return std::nullopt;
         }
         disc.Titles.push_back({InvalidTitleCaption(i), std::nullopt});
-        disc.Log.push_back(Printf("Calling DVDGetTitle(#%d) failed.", i));
+        disc.Log.push_back(Printf("Calling DVDGetTitle(#%d) failed.", i + 1));
         if (!plugIn.LastTitleError().empty()) {
             disc.Log.push_back("  Reason: " + plugIn.LastTitleError());
         }

@@ -53,10 +53,13 @@ struct TWinHTTPRange {
     std::uint32_t EndRange = 0;
 };
 
+// Milliseconds; 0 waits for ever. A peer that says nothing for these times (or moves less
+// than a byte a second over them) fails the transfer.
 struct TWinHTTPTimeouts {
-    std::uint32_t ConnectTimeout = 0;
-    std::uint32_t ReceiveTimeout = 0;
-    std::uint32_t SendTimeout = 0;
+    static constexpr std::uint32_t kSilence = 30000;
+    std::uint32_t ConnectTimeout = kSilence;
+    std::uint32_t ReceiveTimeout = kSilence;
+    std::uint32_t SendTimeout = kSilence;
 };
 
 struct TWinHTTPOutputFileAttributes {

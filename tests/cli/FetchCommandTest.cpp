@@ -103,6 +103,28 @@ TEST(Fetch, ResumeContinuesAPartialFile) {
     }
 }
 
+// A server that accepts and stays silent, one that sends its headers and no body, and one
+// that drips a byte every two seconds each fail the transfer once the limit has passed.
+TEST(Fetch, StalledServersFailAfterTheTimeout) {
+    struct Case {
+        const char* Path;
+        const char* Event;
+    };
+    const Case cases[] = {{"/silent?ms=8000", "Host unreachable"},
+                          {"/headersonly?ms=8000", "Connection lost: 0 of 1000 bytes"},
+                          {"/drip?every=1500&ms=9000", "Connection lost"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const auto started = std::chrono::steady_clock::now();
+        const test::ProcessResult result = Fetch({"--timeout", "2", Url(c.Path)});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_NE(result.Err.find(c.Event), std::string::npos) << result.Err;
+        EXPECT_GE(took, std::chrono::milliseconds(1500));
+        EXPECT_LT(took, std::chrono::seconds(6));
+    }
+}
+
 TEST(Fetch, UsageAndHelp) {
     const std::vector<std::vector<std::string>> wrong = {
         {},
@@ -111,6 +133,8 @@ TEST(Fetch, UsageAndHelp) {
         {"-o"},
         {"--bogus", Url("/body")},
         {Url("/body"), Url("/body")},
+        {"--timeout", "0", Url("/body")},
+        {"--timeout", "soon", Url("/body")},
     };
     for (const auto& args : wrong) {
         const test::ProcessResult result = Fetch(args);

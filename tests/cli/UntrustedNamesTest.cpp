@@ -145,6 +145,26 @@ TEST(UntrustedNames, NamesThatSpellProtocolsAreFilesAndReachNoNetwork) {
     EXPECT_EQ(listener.Connections(), 0);
 }
 
+// A final name that fits the file system's 255-byte limit is written, in plain letters and
+// in several-byte characters alike; the name it is written under meanwhile is no longer.
+TEST(UntrustedNames, EveryNameThatFitsIsWritten) {
+    const std::string letters(251, 'n');
+    std::string wide;
+    while (wide.size() + 2 <= 251) {
+        wide += "\u00e9";
+    }
+    for (const std::string& stem : {letters, wide}) {
+        SCOPED_TRACE(stem.size());
+        test::TempDir dir;
+        WriteTone(dir.File(stem + ".wav"), 1.0);
+        const test::ProcessResult run =
+            CliIn(dir.Path(), {"convert", "--format", "MP3", "--out", "out", stem + ".wav"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_TRUE(fs::exists(dir.File("out/" + stem + ".mp3")));
+        ExpectOneTone(dir.File("out"), 1.0);
+    }
+}
+
 TEST(UntrustedNames, InputsThatAreNotFilesAreRefused) {
     test::TempDir dir;
     const std::string fifo = dir.File("pipe.mp3");

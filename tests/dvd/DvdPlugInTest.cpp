@@ -337,7 +337,8 @@ TEST(DvdPlugIn, DamagedDiscsListInvalidTitlesOrNone) {
         for (std::size_t i = 0; i < damage.Captions.size(); ++i) {
             const bool invalid = damage.Captions[i].ends_with("is invalid");
             EXPECT_EQ(!disc->Titles[i].Record, invalid);
-            const std::string failed = "Calling DVDGetTitle(#" + std::to_string(i) + ") failed.";
+            const std::string failed =
+                "Calling DVDGetTitle(#" + std::to_string(i + 1) + ") failed.";
             EXPECT_EQ(std::count(disc->Log.begin(), disc->Log.end(), failed), invalid ? 1 : 0);
         }
         EXPECT_EQ(cli.ExitCode, 0);

@@ -84,7 +84,7 @@ TEST(DvdReader, ACrashOnOneTitleLeavesTheOthersReadable) {
     EXPECT_THAT(
         test::Captions(*disc),
         ElementsAre("Title #1 Length: 0:00:10", "Title #2 is invalid", "Title #3 Length: 0:00:30"));
-    EXPECT_EQ(std::count(disc->Log.begin(), disc->Log.end(), "Calling DVDGetTitle(#1) failed."), 1);
+    EXPECT_EQ(std::count(disc->Log.begin(), disc->Log.end(), "Calling DVDGetTitle(#2) failed."), 1);
     EXPECT_EQ(plugIn.ReaderCrashes(), 1);
     EXPECT_TRUE(plugIn.Loaded());
 }

@@ -92,6 +92,51 @@ void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& las
                 return sink.write(piece.data(), piece.size());
             });
     });
+    // Peers that stall, each for at most ms milliseconds: one that answers nothing, one that
+    // sends its headers and no body, one that drips a byte every `every` ms, and one that
+    // sends the first `sent` bytes of a local file and then nothing more.
+    server.Get("/silent", [](const httplib::Request& req, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Param(req, "ms", 10000)));
+        res.set_content("late", "text/plain");
+    });
+    server.Get("/headersonly", [](const httplib::Request& req, httplib::Response& res) {
+        const std::int64_t ms = Param(req, "ms", 10000);
+        res.set_content_provider(1000, "application/octet-stream",
+                                 [ms](std::size_t, std::size_t, httplib::DataSink&) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                     return false;
+                                 });
+    });
+    server.Get("/drip", [](const httplib::Request& req, httplib::Response& res) {
+        const std::int64_t every = Param(req, "every", 2000);
+        const std::int64_t count = Param(req, "ms", 10000) / every;
+        res.set_content_provider(
+            static_cast<std::size_t>(count + 1), "application/octet-stream",
+            [every, count](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (static_cast<std::int64_t>(offset) >= count) {
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(every));
+                return sink.write("d", 1);
+            });
+    });
+    server.Get("/stalledfile", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string body = ReadTextFile(req.get_param_value("path"));
+        const std::size_t sent = std::min<std::size_t>(Param(req, "sent"), body.size());
+        const std::int64_t ms = Param(req, "ms", 10000);
+        res.set_content_provider(
+            body.size(), "application/octet-stream",
+            [body, sent, ms](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset < sent) {
+                    return sink.write(body.data() + offset, sent - offset);
+                }
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                while (sink.is_writable() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                return false;
+            });
+    });
     server.Get("/cut", [](const httplib::Request& req, httplib::Response& res) {
         const std::int64_t size = Param(req, "size", 1000);
         const std::int64_t sent = Param(req, "sent", size / 2);

@@ -20,7 +20,10 @@ std::string BodyBytes(std::int64_t from, std::int64_t count);
 //   origin  /body?size=N (Content-Length, ranges, 416 past the end), /chunked?size=N[&delay=MS],
 //           /cut?size=N&sent=M (closes early), /cutchunked?size=N&sent=M, /status?code=C,
 //           /redirect?hops=K, /to?url=U (a redirect to U), /auth, /echo (request line and
-//           headers as the body), /hostile, /longheader, /dates, /stream (slow, endless)
+//           headers as the body), /hostile, /longheader, /dates, /stream (slow, endless);
+//           stalling for at most ms: /silent?ms=T (no answer), /headersonly?ms=T,
+//           /drip?every=E&ms=T (a byte every E ms), /stalledfile?path=P&sent=M&ms=T (the
+//           first M bytes of a local file)
 //   proxy   answers absolute-form targets itself; targets containing "/private" need
 //           Basic proxy credentials proxyuser:proxypass
 //   https   the origin's routes behind a certificate for localhost made at start-up

@@ -161,7 +161,7 @@ TEST_F(DvdDialogTest, AnInvalidTitleCannotBeConfirmed) {
         Items(m_form.cboTitles()),
         ElementsAre("Title #1 Length: 0:00:06", "Title #2 is invalid", "Title #3 Length: 0:00:03"));
     EXPECT_THAT(m_form.mmoLog()->toPlainText().toStdString(),
-                HasSubstr("\nCalling DVDGetTitle(#1) failed.\n"));
+                HasSubstr("\nCalling DVDGetTitle(#2) failed.\n"));
     m_form.cboTitles()->setCurrentIndex(1);
     for (QWidget* control :
          std::initializer_list<QWidget*>{m_form.updFrom(), m_form.updTo(), m_form.cboAudio(),

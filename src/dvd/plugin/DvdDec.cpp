@@ -3,6 +3,8 @@
 #include <dvdread/version.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +116,34 @@ Scrambled CheckScrambling(int titleSet, std::uint32_t firstSector) {
     return Scrambled::No;
 }
 
+// The library opens a disc's files by name and would wait for ever on a FIFO, a socket or
+// a character device. Only a block device, an image file, or a folder whose disc files are
+// regular files is read.
+bool ReadableLayout(const char* root) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(root, error);
+    if (error || fs::is_block_file(status) || fs::is_regular_file(status)) {
+        return !error;
+    }
+    if (!fs::is_directory(status)) {
+        return false;
+    }
+    for (const fs::path& folder : {fs::path(root), fs::path(root) / "VIDEO_TS",
+                                   fs::path(root) / "video_ts"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            const bool discFile = extension == ".IFO" || extension == ".BUP" || extension == ".VOB";
+            if (discFile && !fs::is_regular_file(entry.status(error))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -124,7 +154,7 @@ __attribute__((visibility("default"))) std::int32_t DVDInitialize(const char*) {
 
 __attribute__((visibility("default"))) std::int32_t DVDEnumTitle(const char* root) {
     g_disc.Close();
-    if (root == nullptr || *root == '\0') {
+    if (root == nullptr || *root == '\0' || !ReadableLayout(root)) {
         return 0;
     }
     g_disc.Reader.reset(DVDOpen2(nullptr, &kQuietLogger, root));
