@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +13,8 @@
 #include "Commands.h"
 #include "Interrupt.h"
 #include "core/MainThread.h"
+#include "core/PartFile.h"
+#include "core/UtilFuncs.h"
 #include "http/WinHTTP.h"
 
 namespace mw::cli {
@@ -60,21 +65,13 @@ std::int64_t ResumeOffset(const std::string& path, std::int32_t bufferSize) {
     return std::max<std::int64_t>(static_cast<std::int64_t>(info.st_size) - bufferSize, 0);
 }
 
-bool WriteToStdout(TStream* stream) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const std::size_t n = stream->Read(buffer.data(), buffer.size());
-        if (n == 0) {
-            break;
-        }
-        if (std::fwrite(buffer.data(), 1, n, stdout) != n) {
-            return false;
-        }
-    }
-    return std::fflush(stdout) == 0;
-}
+// What the transfer ended with: the body's size once it was whole.
+struct FetchEnd {
+    bool Done = false;
+    std::int64_t Size = 0;
+};
 
-void WireEvents(TWinHTTP& http, int& exitCode, bool& progressShown) {
+void WireEvents(TWinHTTP& http, FetchEnd& end, bool& progressShown) {
     const auto endProgress = [&progressShown] {
         if (progressShown) {
             std::fputc('\n', stderr);
@@ -84,14 +81,10 @@ void WireEvents(TWinHTTP& http, int& exitCode, bool& progressShown) {
     http.OnRedirected = [](TWinHTTP&, const std::string& url) {
         std::fprintf(stderr, "Redirected: %s\n", url.c_str());
     };
-    http.OnDone = [&, endProgress](TWinHTTP&, const std::string&, std::int64_t size, TStream* stream) {
+    http.OnDone = [&end, endProgress](TWinHTTP&, const std::string&, std::int64_t size, TStream*) {
         endProgress();
-        if (stream != nullptr && !WriteToStdout(stream)) {
-            std::fputs("mediawizard-cli: the body could not be written to standard output\n", stderr);
-            return;
-        }
-        std::fprintf(stderr, "Done: %lld bytes\n", static_cast<long long>(size));
-        exitCode = kExitOk;
+        end.Done = true;
+        end.Size = size;
     };
     http.OnDoneInterrupted = [endProgress](TWinHTTP&) {
         endProgress();
@@ -135,6 +128,40 @@ void WireEvents(TWinHTTP& http, int& exitCode, bool& progressShown) {
     }
 }
 
+// Where the body goes: without -o to standard output as it arrives; with -o beside the file,
+// which it replaces only when whole; with --resume into the file itself.
+struct FetchTarget {
+    PartFile Part;
+    std::string Error;
+};
+
+FetchTarget OpenTarget(const FetchOptions& options, TWinHTTP& http) {
+    FetchTarget target;
+    if (options.OutputFile.empty()) {
+        http.BodySink = [](const char* data, std::size_t count) {
+            return std::fwrite(data, 1, count, stdout) == count;
+        };
+        return target;
+    }
+    http.OutputFileName = options.OutputFile;
+    if (options.Resume) {
+        const int fd = ::open(options.OutputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            target.Error = std::strerror(errno);
+        } else {
+            ::close(fd);
+        }
+        return target;
+    }
+    try {
+        target.Part = PartFile::CreateIn(ExtractFilePath(options.OutputFile));
+        http.OutputFileName = target.Part.Path();
+    } catch (const PartFileError& error) {
+        target.Error = error.what();
+    }
+    return target;
+}
+
 int RunFetch(const FetchOptions& options) {
     const std::string problem = CheckFetch(options);
     if (!problem.empty()) {
@@ -143,7 +170,6 @@ int RunFetch(const FetchOptions& options) {
     HeadlessMainThread mainThread;
     TWinHTTP http;
     http.URL = options.Url;
-    http.OutputFileName = options.OutputFile;
     http.AddHeaders = options.Headers;
     http.SetTransferBufferSize(kChunkBytes);
     const auto silence = static_cast<std::uint32_t>(options.Timeout * 1000);
@@ -153,9 +179,15 @@ int RunFetch(const FetchOptions& options) {
         http.Username = options.User->substr(0, colon);
         http.Password = options.User->substr(colon + 1);
     }
-    int exitCode = kExitFailed;
+    FetchTarget target = OpenTarget(options, http);
+    if (!target.Error.empty()) {
+        std::fprintf(stderr, "mediawizard-cli: cannot write %s: %s\n", options.OutputFile.c_str(),
+                     target.Error.c_str());
+        return kExitFailed;
+    }
+    FetchEnd end;
     bool progressShown = false;
-    WireEvents(http, exitCode, progressShown);
+    WireEvents(http, end, progressShown);
 
     const InterruptRequest interrupt;
     const std::int64_t offset =
@@ -170,7 +202,31 @@ int RunFetch(const FetchOptions& options) {
         }
         mainThread.WaitAndProcess(std::chrono::milliseconds(50));
     }
-    return exitCode;
+    if (!end.Done) {
+        // What an interrupted fetch had is kept for a later --resume, unless a file is there.
+        if (abortSent && !target.Part.Empty() && !PathExists(options.OutputFile)) {
+            try {
+                target.Part.Replace(options.OutputFile);
+            } catch (const PartFileError&) {
+            }
+        }
+        return kExitFailed;
+    }
+    if (options.OutputFile.empty() && std::fflush(stdout) != 0) {
+        std::fputs("mediawizard-cli: the body could not be written to standard output\n", stderr);
+        return kExitFailed;
+    }
+    if (!target.Part.Empty()) {
+        try {
+            target.Part.Replace(options.OutputFile);
+        } catch (const PartFileError& error) {
+            std::fprintf(stderr, "mediawizard-cli: cannot write %s: %s\n",
+                         options.OutputFile.c_str(), error.what());
+            return kExitFailed;
+        }
+    }
+    std::fprintf(stderr, "Done: %lld bytes\n", static_cast<long long>(end.Size));
+    return kExitOk;
 }
 
 }  // namespace

@@ -178,6 +178,19 @@ std::string PartFile::Claim(const std::string& finalPath) {
     }
 }
 
+void PartFile::Replace(const std::string& finalPath) {
+    struct stat existing {};
+    const unsigned mode = stat(finalPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                              ? existing.st_mode & 07777
+                              : NewFileMode();
+    if (fchmod(m_lock, mode) != 0 || rename(m_path.c_str(), finalPath.c_str()) != 0) {
+        throw PartFileError(std::strerror(errno));
+    }
+    close(m_lock);
+    m_lock = -1;
+    m_path.clear();
+}
+
 void PartFile::Discard() {
     if (!m_path.empty()) {
         unlink(m_path.c_str());

@@ -37,6 +37,9 @@ public:
     // file holds that name; an existing file is never replaced. Returns the name the file
     // now has. Throws PartFileError with the system's reason; the part file stays then.
     std::string Claim(const std::string& finalPath);
+    // Puts the finished file in the place of finalPath, replacing what is there; the file
+    // keeps the mode of the one it replaces. Throws PartFileError; the part file stays then.
+    void Replace(const std::string& finalPath);
     // Removes the file now.
     void Discard();
 

@@ -197,4 +197,12 @@ bool ApplyFileAttributes(const std::string& path, const TWinHTTPFileAttributes& 
     return applied;
 }
 
+bool TSinkStream::Write(const void* data, std::size_t count) {
+    if (!m_sink(static_cast<const char*>(data), count)) {
+        return false;
+    }
+    m_size += static_cast<std::int64_t>(count);
+    return true;
+}
+
 }  // namespace mw

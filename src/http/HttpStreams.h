@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,24 @@ private:
     std::size_t m_capacity = 0;
     std::size_t m_position = 0;
     std::size_t m_expected = 0;
+};
+
+// A body handed on as it arrives and not kept: reading gives nothing, its size is what
+// passed through.
+class TSinkStream final : public TStream {
+public:
+    explicit TSinkStream(std::function<bool(const char*, std::size_t)> sink)
+        : m_sink(std::move(sink)) {}
+
+    std::int64_t Size() const override { return m_size; }
+    std::int64_t Position() const override { return m_size; }
+    bool Seek(std::int64_t position) override { return position == m_size; }
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    bool Write(const void* data, std::size_t count) override;
+
+private:
+    std::function<bool(const char*, std::size_t)> m_sink;
+    std::int64_t m_size = 0;
 };
 
 // The output file of a transfer. The attributes of the original platform map to Linux as

@@ -68,6 +68,7 @@ bool TWinHTTP::ReadRange(std::int64_t fromByte, std::int64_t toByte, bool forceW
     s.Password = Password;
     s.InternetOptions = InternetOptions;
     s.OutputFileName = OutputFileName;
+    s.BodySink = BodySink;
     s.OutputFileAttributes = OutputFileAttributes;
     s.POSTData = POSTData;
     s.Range = Range;
@@ -182,7 +183,7 @@ void TWinHTTP::Complete() {
             Fire(OnAnyError);
         } else {
             const std::int32_t code = t.StatusCode.load();
-            if (code == 200 || code == 206) {
+            if ((code == 200 || code == 206) && !t.UnaskedPart) {
                 if (OnConnLost) {
                     OnConnLost(*this, t.ContentType, t.DataSize + t.FromByte, fileSize, t.Stream.get());
                 }

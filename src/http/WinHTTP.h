@@ -47,8 +47,8 @@ using TWinHTTPStatusEvent =
     std::function<void(TWinHTTP& sender, std::int32_t status, const std::string& text)>;
 
 // Fetches one URL at a time over HTTP or HTTPS (or reads a local file given as a file: URL)
-// in a worker thread and reports through events. The body goes to OutputFileName, or into a
-// memory stream handed to the completion event when no file name is set.
+// in a worker thread and reports through events. The body goes to OutputFileName, else to
+// BodySink as it arrives, else into a memory stream handed to the completion event.
 class TWinHTTP {
 public:
     static constexpr std::int32_t kMinTransferBufferSize = 255;
@@ -82,6 +82,9 @@ public:
                                coCreateTempFilesIfCantCache};
     TInternetOptions InternetOptions{ioKeepConnection};
     std::string OutputFileName;
+    // Takes each piece of the body on the worker thread, keeping none of it in memory; false
+    // fails the transfer as a failed write does.
+    std::function<bool(const char* data, std::size_t count)> BodySink;
     TWinHTTPOutputFileAttributes OutputFileAttributes;
     std::string POSTData;
     TWinHTTPRange Range;

@@ -97,6 +97,8 @@ private:
     bool EndOfHeaderBlock();
     bool Respond();
     bool SetupOutput();
+    // A body of the answer's status is what was asked for: a part only when a part was.
+    bool BodyExpected();
     bool Accept(const char* data, std::size_t count);
     bool ProcessChunk(const char* data, std::size_t count);
     void FlushChunk();
@@ -440,12 +442,20 @@ void TTransferJob::ReportHeaders() {
     });
 }
 
+bool TTransferJob::BodyExpected() {
+    const bool partAsked = T.FromByte != 0 || T.ToByte != 0 || T.S.Range.StartRange != 0 ||
+                           T.S.Range.EndRange != 0;
+    T.UnaskedPart = T.StatusCode == 206 && !partAsked;
+    return IsBodyStatus(T.StatusCode) && !T.UnaskedPart;
+}
+
 bool TTransferJob::SetupOutput() {
     Checkpoint();
     T.BytesRead = 0;
     T.Buffered = 0;
     T.Buffer.assign(static_cast<std::size_t>(T.S.TransferBufferSize), '\0');
-    if (IsBodyStatus(T.StatusCode) && !T.S.OutputFileName.empty()) {
+    const bool body = BodyExpected();
+    if (body && !T.S.OutputFileName.empty()) {
         std::unique_ptr<TFileStream> file = TFileStream::Open(T.S.OutputFileName, T.FromByte == 0);
         if (file) {
             // Seeking beyond the end would leave a hole in the file: start over instead.
@@ -467,6 +477,11 @@ bool TTransferJob::SetupOutput() {
             T.Stream.reset();
             return false;
         }
+    }
+    T.OutputFile = nullptr;
+    if (body && T.S.BodySink && T.S.OutputFileName.empty()) {
+        T.Stream = std::make_unique<TSinkStream>(T.S.BodySink);
+        return true;
     }
     auto memory = std::make_unique<TMemoryStream>();
     if (T.Success) {
@@ -551,7 +566,7 @@ void TTransferJob::Finish() {
     }
     Checkpoint();
     T.Buffer = {};
-    T.Success = IsBodyStatus(T.StatusCode) && !T.BodyBroken && !T.WriteFailed &&
+    T.Success = BodyExpected() && !T.BodyBroken && !T.WriteFailed &&
                 (T.DataSize == 0 || !T.Stream || T.BytesRead == T.DataSize);
 }
 

@@ -40,6 +40,7 @@ struct TTransferSettings {
     std::string Password;
     TInternetOptions InternetOptions;
     std::string OutputFileName;
+    std::function<bool(const char*, std::size_t)> BodySink;
     TWinHTTPOutputFileAttributes OutputFileAttributes;
     std::string POSTData;
     TWinHTTPRange Range;
@@ -86,6 +87,7 @@ struct TTransfer {
     bool FileCreated = false;
     bool WriteFailed = false;
     bool BodyBroken = false;
+    bool UnaskedPart = false;  // a 206 to a request for the whole body
     std::unique_ptr<TStream> Stream;
     std::vector<char> Buffer;
     std::size_t Buffered = 0;

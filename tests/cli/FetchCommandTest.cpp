@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/LocalHttpServer.h"
@@ -45,7 +46,9 @@ TEST(Fetch, EventLinesAndExitStatus) {
              "\nDone: 100 bytes\n",
          test::BodyBytes(0, 100)},
         {"/status?code=404", {}, 1, "HTTP error: 404\n", ""},
-        {"/cut?size=10000&sent=4000", {}, 1, "Connection lost: 4000 of 10000 bytes\n", ""},
+        // Standard output takes the body as it comes, the part before a cut too.
+        {"/cut?size=10000&sent=4000", {}, 1, "Connection lost: 4000 of 10000 bytes\n",
+         test::BodyBytes(0, 4000)},
         {"/auth", {"--user", "user:secret"}, 0, "Done: 7 bytes\n", "welcome"},
         {"/auth", {"--user", "user:wrong"}, 1, "HTTP error: 401\n", ""},
     };
@@ -77,18 +80,22 @@ TEST(Fetch, HeadersAndOutputFile) {
 
     const test::ProcessResult badFolder = Fetch({"-o", "/nonexistent-folder/x", Url("/body")});
     EXPECT_EQ(badFolder.ExitCode, 1);
-    EXPECT_EQ(badFolder.Err, "Output file error\n");
+    EXPECT_EQ(badFolder.Err,
+              "mediawizard-cli: cannot write /nonexistent-folder/x: No such file or directory\n");
 }
 
 TEST(Fetch, ResumeContinuesAPartialFile) {
     struct Case {
         const char* Name;
         std::string Existing;
+        const char* Path;
     };
     const Case cases[] = {
-        {"the start of the body", test::BodyBytes(0, 123457)},
-        {"other bytes", std::string(123457, 'z')},
-        {"no file yet", ""},
+        {"the start of the body", test::BodyBytes(0, 123457), "/body?size=400000"},
+        {"other bytes", std::string(123457, 'z'), "/body?size=400000"},
+        {"no file yet", "", "/body?size=400000"},
+        {"more than the remote file", test::BodyBytes(0, 700000), "/body?size=400000"},
+        {"a server that ignores ranges", test::BodyBytes(0, 300000), "/norange?size=400000"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -96,11 +103,52 @@ TEST(Fetch, ResumeContinuesAPartialFile) {
         if (!c.Existing.empty()) {
             test::WriteTextFile(path, c.Existing);
         }
-        const test::ProcessResult result = Fetch({"-o", path, "--resume", Url("/body?size=400000")});
+        const test::ProcessResult result = Fetch({"-o", path, "--resume", Url(c.Path)});
         EXPECT_EQ(result.ExitCode, 0) << c.Name << result.Err;
         EXPECT_EQ(result.Err, "Done: 400000 bytes\n") << c.Name;
         EXPECT_TRUE(test::ReadTextFile(path) == test::BodyBytes(0, 400000)) << c.Name;
     }
+    // A part of the body that nobody asked for is no body.
+    test::TempDir dir;
+    const std::string path = dir.File("part.bin");
+    const test::ProcessResult unasked = Fetch({"-o", path, Url("/unasked206?size=400000")});
+    EXPECT_EQ(unasked.ExitCode, 1) << unasked.Err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The body reaches its place whole or not at all: a file that cannot be written fails before
+// anything is fetched, a failed transfer leaves the file that was there as it was, and a
+// body without a length goes to standard output as it comes, without being held in memory.
+TEST(Fetch, OutputsAreWholeOrUntouchedAndStreamed) {
+    test::TempDir dir;
+    const auto started = std::chrono::steady_clock::now();
+    const test::ProcessResult unwritable =
+        Fetch({"-o", dir.File("missing/body.bin"), Url("/stream")});
+    EXPECT_EQ(unwritable.ExitCode, 1);
+    EXPECT_NE(unwritable.Err.find("cannot write"), std::string::npos) << unwritable.Err;
+    EXPECT_EQ(unwritable.Out, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+    const std::string kept = dir.File("kept.bin");
+    test::WriteTextFile(kept, "the old file");
+    for (const char* path : {"/cut?size=100000&sent=50000", "/status?code=404"}) {
+        const test::ProcessResult failed = Fetch({"-o", kept, Url(path)});
+        EXPECT_EQ(failed.ExitCode, 1) << path;
+        EXPECT_EQ(test::ReadTextFile(kept), "the old file") << path;
+    }
+    const test::ProcessResult replaced = Fetch({"-o", kept, Url("/body?size=5000")});
+    EXPECT_EQ(replaced.ExitCode, 0) << replaced.Err;
+    EXPECT_TRUE(test::ReadTextFile(kept) == test::BodyBytes(0, 5000));
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"kept.bin"});
+
+    constexpr std::int64_t kSize = 200 << 20;
+    const test::ProcessResult streamed =
+        test::RunProcess({"sh", "-c",
+                          "/usr/bin/time -f %M \"$0\" fetch \"$1\" | wc -c", MW_CLI,
+                          Url("/nolength?size=" + std::to_string(kSize))});
+    EXPECT_EQ(std::stoll(streamed.Out), kSize);
+    const std::string peak = streamed.Err.substr(streamed.Err.rfind('\n', streamed.Err.size() - 2) + 1);
+    EXPECT_LT(std::stoll(peak), 64 * 1024) << streamed.Err;
 }
 
 // A server that accepts and stays silent, one that sends its headers and no body, and one
@@ -159,10 +207,18 @@ TEST(Fetch, InterruptAbortsSoftlyAndKeepsThePartialFile) {
         execl(MW_CLI, MW_CLI, "fetch", "-o", path.c_str(), url.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The body is written beside its final name until the transfer ends.
+    const auto received = [&dir] {
+        std::uintmax_t most = 0;
+        for (const std::string& name : test::FolderNames(dir.Path())) {
+            if (name != "err.txt") {
+                most = std::max(most, std::filesystem::file_size(dir.File(name)));
+            }
+        }
+        return most;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    struct stat info {};
-    while ((stat(path.c_str(), &info) != 0 || info.st_size < 8192) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (received() < 8192 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(child, SIGINT);

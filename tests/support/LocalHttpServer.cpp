@@ -66,6 +66,20 @@ void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& las
         }
         ServeBody(req, res, Param(req, "size", 1000));
     });
+    // Servers that get ranges wrong: one that ignores them and sends the whole body, one that
+    // answers a plain request with a part of the body as 206.
+    server.Get("/norange", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string body = BodyBytes(0, Param(req, "size", 1000));
+        res.set_header("Accept-Ranges", "none");
+        res.set_content(body, "application/octet-stream");
+    });
+    server.Get("/unasked206", [](const httplib::Request& req, httplib::Response& res) {
+        const std::int64_t size = Param(req, "size", 1000);
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes 100-" + std::to_string(size - 1) + "/" + std::to_string(size));
+        res.set_content(BodyBytes(100, size - 100), "application/octet-stream");
+    });
     server.Get("/nolength", [](const httplib::Request& req, httplib::Response& res) {
         const std::int64_t size = Param(req, "size", 1000);
         res.set_content_provider("text/plain", [size](std::size_t offset, httplib::DataSink& sink) {

@@ -21,6 +21,7 @@ std::string BodyBytes(std::int64_t from, std::int64_t count);
 //           /cut?size=N&sent=M (closes early), /cutchunked?size=N&sent=M, /status?code=C,
 //           /redirect?hops=K, /to?url=U (a redirect to U), /auth, /echo (request line and
 //           headers as the body), /hostile, /longheader, /dates, /stream (slow, endless);
+//           /norange?size=N (ignores Range), /unasked206?size=N (bytes 100- as 206);
 //           stalling for at most ms: /silent?ms=T (no answer), /headersonly?ms=T,
 //           /drip?every=E&ms=T (a byte every E ms), /stalledfile?path=P&sent=M&ms=T (the
 //           first M bytes of a local file)
