@@ -12,6 +12,7 @@
 #include "DvdChoice.h"
 #include "Interrupt.h"
 #include "core/Ini.h"
+#include "core/UserFolder.h"
 #include "core/UtilFuncs.h"
 
 namespace mw::cli {
@@ -69,7 +70,8 @@ int RunConvert(const ConvertValues& values) {
         request.DvdTitle = title;
     }
     request.Folder =
-        values.Folder.empty() ? std::filesystem::current_path().string() : values.Folder;
+        values.Folder.empty() ? std::filesystem::current_path().string()
+                              : ExpandHomeFolder(values.Folder);
     request.Files = values.Files;
     request.Join = values.Join;
     request.Jobs = jobs;

@@ -13,6 +13,7 @@
 #include "Interrupt.h"
 #include "core/Ini.h"
 #include "core/MainThread.h"
+#include "core/UserFolder.h"
 #include "core/UtilFuncs.h"
 #include "youtube/DownloadList.h"
 #include "youtube/DownloadRun.h"
@@ -153,7 +154,8 @@ int RunDownload(const DownloadValues& values) {
         return kExitFailed;
     }
     const std::string folder =
-        values.Folder.empty() ? std::filesystem::current_path().string() : values.Folder;
+        values.Folder.empty() ? std::filesystem::current_path().string()
+                              : ExpandHomeFolder(values.Folder);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {

@@ -165,6 +165,20 @@ TEST(UntrustedNames, EveryNameThatFitsIsWritten) {
     }
 }
 
+// A folder given as "~/..." (quoted, so that no shell expanded it) is in the home folder,
+// not a folder named "~" in the working one.
+TEST(UntrustedNames, AFolderUnderTheHomeSignIsInTheHomeFolder) {
+    test::TempDir dir;
+    const test::ScopedEnv home("HOME", dir.File("home"));
+    fs::create_directory(dir.File("home"));
+    WriteTone(dir.File("tone.wav"), 1.0);
+    const test::ProcessResult run =
+        CliIn(dir.Path(), {"convert", "--format", "MP3", "--out", "~/Music", "tone.wav"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    ExpectOneTone(dir.File("home/Music"), 1.0);
+    EXPECT_FALSE(fs::exists(dir.File("~")));
+}
+
 TEST(UntrustedNames, InputsThatAreNotFilesAreRefused) {
     test::TempDir dir;
     const std::string fifo = dir.File("pipe.mp3");

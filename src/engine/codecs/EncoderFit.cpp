@@ -112,6 +112,11 @@ AVPixelFormat FitPixelFormat(const AVCodec* codec, AVPixelFormat wanted, AVPixel
         return wanted != AV_PIX_FMT_NONE ? wanted : source;
     }
     AVPixelFormat candidate = wanted != AV_PIX_FMT_NONE ? wanted : source;
+    // Players decode H.264 in hardware at 8 bits and 4:2:0 only (High profile at most): a
+    // 10-bit or 4:4:4 source is not carried over unless a format is asked for.
+    if (codec->id == AV_CODEC_ID_H264 && wanted == AV_PIX_FMT_NONE) {
+        candidate = AV_PIX_FMT_YUV420P;
+    }
     // MJPEG wants the full range of the JPEG variants.
     if (codec->id == AV_CODEC_ID_MJPEG) {
         if (candidate == AV_PIX_FMT_YUV420P)

@@ -35,6 +35,28 @@ void Bitmap::Resize(int width, int height) {
     Pixels.assign(static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(Height), 0);
 }
 
+Bitmap Rotated(const Bitmap& source, int degrees) {
+    if (degrees != 90 && degrees != 180 && degrees != 270) {
+        return source;
+    }
+    const bool swap = degrees != 180;
+    Bitmap turned;
+    turned.Resize(swap ? source.Height : source.Width, swap ? source.Width : source.Height);
+    for (int y = 0; y < source.Height; ++y) {
+        const std::uint8_t* from = source.Row(y);
+        for (int x = 0; x < source.Width; ++x) {
+            // Where the pixel (x, y) lands once the picture is turned clockwise.
+            const int toX = degrees == 90 ? source.Height - 1 - y
+                            : degrees == 180 ? source.Width - 1 - x
+                                             : y;
+            const int toY = degrees == 90 ? x : degrees == 180 ? source.Height - 1 - y
+                                                               : source.Width - 1 - x;
+            std::memcpy(turned.Row(toY) + 3 * toX, from + 3 * x, 3);
+        }
+    }
+    return turned;
+}
+
 Bitmap ScaleToFit(const Bitmap& source, int maxWidth, int maxHeight) {
     if (source.Empty() || maxWidth <= 0 || maxHeight <= 0) {
         return Bitmap{};

@@ -24,6 +24,9 @@ struct Bitmap {
     }
 };
 
+// The picture turned clockwise by 90, 180 or 270 degrees (any other angle: unchanged).
+Bitmap Rotated(const Bitmap& source, int degrees);
+
 // The picture scaled to fit inside maxWidth x maxHeight with its shape kept.
 Bitmap ScaleToFit(const Bitmap& source, int maxWidth, int maxHeight);
 

@@ -11,6 +11,7 @@ extern "C" {
 #include "core/UtilFuncs.h"
 #include "engine/EngineError.h"
 #include "engine/FFmpegLoader.h"
+#include "engine/common/DisplayRotation.h"
 #include "engine/files/OpenDemuxer.h"
 #include "engine/files/UnicodeProtocol.h"
 
@@ -340,6 +341,12 @@ bool TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
         parameters.height != 0
             ? static_cast<float>(sampleAspect * parameters.width / parameters.height)
             : 0.0f;
+    info.Rotation = DisplayRotation(*stream);
+    if (SwapsSides(info.Rotation)) {
+        std::swap(info.Width, info.Height);
+        info.DisplayAspectRatio =
+            info.DisplayAspectRatio > 0 ? 1.0f / info.DisplayAspectRatio : info.DisplayAspectRatio;
+    }
     info.PixelFormat = parameters.format;
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;

@@ -101,7 +101,8 @@ public:
     bool Seek(int flags, std::int64_t position);
     // The next picture of a video stream; a negative index keeps the selected stream.
     bool DecodeNextFrame(int videoIndex = -1);
-    // The last decoded picture as a 24-bit BGR bitmap of its size.
+    // The last decoded picture as a 24-bit BGR bitmap, turned upright as its stream's display
+    // matrix says.
     bool CopyToBitmap(Bitmap& bitmap);
 
     int SeekStreamIndex() const { return m_seekStreamIndex; }
@@ -115,6 +116,7 @@ protected:
     void ContextReady() override;
 
 private:
+    int ShownRotation() const;
     void CloseDecoder();
     bool OpenDecoder(int streamIndex);
     void ClearPicture();

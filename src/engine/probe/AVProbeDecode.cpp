@@ -4,6 +4,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/FFmpegLoader.h"
+#include "engine/common/DisplayRotation.h"
 #include "engine/probe/AVProbe.h"
 
 namespace mw {
@@ -277,6 +278,12 @@ void TAVProbe::StorePicture(AVStream* stream, std::int64_t bytePosition) {
     m_pictureReady = true;
 }
 
+int TAVProbe::ShownRotation() const {
+    return m_selectedStream >= 0 && m_selectedStream < StreamCount()
+               ? DisplayRotation(*Context()->streams[m_selectedStream])
+               : 0;
+}
+
 bool TAVProbe::CopyToBitmap(Bitmap& bitmap) {
     if (!m_pictureReady) {
         Report(llError, "picture not ready, please decode first");
@@ -289,7 +296,7 @@ bool TAVProbe::CopyToBitmap(Bitmap& bitmap) {
     if (format == AV_PIX_FMT_BGR24 && picture->width % 2 == 0 && picture->height % 2 == 0 &&
         picture->linesize[0] == converted.Stride()) {
         std::memcpy(converted.Pixels.data(), picture->data[0], converted.Pixels.size());
-        bitmap = std::move(converted);
+        bitmap = Rotated(converted, ShownRotation());
         return true;
     }
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), picture->width, picture->height, format,
@@ -304,7 +311,7 @@ bool TAVProbe::CopyToBitmap(Bitmap& bitmap) {
     const int strides[4] = {converted.Stride(), 0, 0, 0};
     sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
               strides);
-    bitmap = std::move(converted);
+    bitmap = Rotated(converted, ShownRotation());
     return true;
 }
 

@@ -38,6 +38,8 @@ struct TAudioStreamInfo : TStreamInfoCommon {
     std::int32_t SampleFormat = -1;
 };
 
+// The picture as shown: a stream whose display matrix turns it a quarter reports its width
+// and height swapped, and its shape with them.
 struct TVideoStreamInfo : TStreamInfoCommon {
     std::int32_t Height = -1;
     std::int32_t Width = -1;
@@ -45,6 +47,7 @@ struct TVideoStreamInfo : TStreamInfoCommon {
     std::int32_t PixelFormat = -1;
     std::int32_t FrameRateNum = -1;
     std::int32_t FrameRateDen = -1;
+    std::int32_t Rotation = 0;  // clockwise degrees that turn the stored picture upright
 };
 
 }  // namespace mw

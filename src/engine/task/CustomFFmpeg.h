@@ -178,6 +178,7 @@ protected:
     void CreateStreams(const StreamKinds& kinds);
     // The output's metadata, file-name check and muxer options from the pending settings.
     void SetUpMuxer(OutputFile& created);
+    void CopyInputTags(AVFormatContext* muxer) const;
     // Makes the task a join of its inputs: one output for all of them, one after the other.
     void JoinInputs();
 

@@ -5,6 +5,7 @@ extern "C" {
 #include "core/UtilFuncs.h"
 #include "engine/EngineError.h"
 #include "engine/FFmpegLoader.h"
+#include "engine/common/DisplayRotation.h"
 #include "engine/files/OpenDemuxer.h"
 #include "engine/task/CustomFFmpeg.h"
 
@@ -271,14 +272,17 @@ void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, bool takeShape) {
     const AVCodecParameters* parameters = stream->codecpar;
     s.PixelFormat = parameters->format < 0 ? 0 : parameters->format;
     if (takeShape) {
-        s.FrameWidth = parameters->width;
-        s.FrameHeight = parameters->height;
+        // The shape as shown: a picture the display matrix turns a quarter is upright.
+        const bool turned = SwapsSides(DisplayRotation(*stream));
+        s.FrameWidth = turned ? parameters->height : parameters->width;
+        s.FrameHeight = turned ? parameters->width : parameters->height;
         const AVRational sar = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio
                                                                : parameters->sample_aspect_ratio;
         const double sampleAspect = sar.num && sar.den ? av_q2d(sar) : 1.0;
-        s.FrameAspect = parameters->width && parameters->height
-                            ? sampleAspect * parameters->width / parameters->height
-                            : 4.0 / 3.0;
+        const double stored = parameters->width && parameters->height
+                                  ? sampleAspect * parameters->width / parameters->height
+                                  : 4.0 / 3.0;
+        s.FrameAspect = turned ? 1.0 / stored : stored;
     }
     const AVRational rate = PlayableFrameRate(*stream);
     const AVRational codecRate = stream->avg_frame_rate;

@@ -187,9 +187,28 @@ void TCustomFFmpeg::CreateStreams(const StreamKinds& kinds) {
     m_settings.VideoDisable = m_settings.AudioDisable = m_settings.SubtitleDisable = false;
 }
 
+// The output carries the tags of its (first) input under the names the libraries share; each
+// muxer writes them as its container calls them (ID3v2, MP4 atoms, Vorbis comments, ASF,
+// RIFF INFO). What describes the input file itself rather than its content stays behind.
+void TCustomFFmpeg::CopyInputTags(AVFormatContext* muxer) const {
+    static constexpr std::string_view kFileOnly[] = {"major_brand", "minor_version",
+                                                     "compatible_brands", "encoder"};
+    if (m_inputs.empty() || !m_inputs.front().Context) {
+        return;
+    }
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = av_dict_get(m_inputs.front().Context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string_view key = tag->key;
+        if (std::find(std::begin(kFileOnly), std::end(kFileOnly), key) == std::end(kFileOnly)) {
+            av_dict_set(&muxer->metadata, tag->key, tag->value, 0);
+        }
+    }
+}
+
 void TCustomFFmpeg::SetUpMuxer(OutputFile& created) {
     const TaskSettings& s = m_settings;
     AVFormatContext* muxer = created.Context.get();
+    CopyInputTags(muxer);
     if (s.RecordingTimestamp != 0) {
         char stamp[32];
         const std::time_t seconds = static_cast<std::time_t>(s.RecordingTimestamp);

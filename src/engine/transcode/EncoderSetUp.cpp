@@ -106,6 +106,15 @@ void TranscodeRun::SetUpCopy(OutputStream& output) {
         parameters->sample_aspect_ratio = plan.SampleAspect;
     }
     output.Stream->sample_aspect_ratio = parameters->sample_aspect_ratio;
+    // A copied picture keeps what the player is told about showing it (its turn above all).
+    for (int i = 0; i < input.Stream->nb_side_data; ++i) {
+        const AVPacketSideData& side = input.Stream->side_data[i];
+        std::uint8_t* data = av_stream_new_side_data(output.Stream, side.type, side.size);
+        if (!data) {
+            throw EngineError("Could not copy the stream's side data");
+        }
+        std::memcpy(data, side.data, side.size);
+    }
     output.Stream->time_base = input.Stream->time_base;
     output.Stream->avg_frame_rate = input.Stream->avg_frame_rate;
     output.Stream->r_frame_rate = input.Stream->r_frame_rate;

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "core/UtilFuncs.h"
+#include "engine/common/DisplayRotation.h"
 
 namespace mw {
 
@@ -94,8 +95,15 @@ FilterGraphSetUp TranscodeRun::VideoGraphSetUp(const OutputStream& output, const
     if (plan.Deinterlace) {
         add("yadif");
     }
-    const int cropWidth = frame->width - plan.CropLeft - plan.CropRight;
-    const int cropHeight = frame->height - plan.CropTop - plan.CropBottom;
+    // The picture is turned upright first: crops, sizes and bands are of the picture shown.
+    const int rotation = DisplayRotation(*input.Stream);
+    if (rotation != 0) {
+        add(UprightFilters(rotation));
+    }
+    const int shownWidth = SwapsSides(rotation) ? frame->height : frame->width;
+    const int shownHeight = SwapsSides(rotation) ? frame->width : frame->height;
+    const int cropWidth = shownWidth - plan.CropLeft - plan.CropRight;
+    const int cropHeight = shownHeight - plan.CropTop - plan.CropBottom;
     if ((plan.CropLeft || plan.CropRight || plan.CropTop || plan.CropBottom) && cropWidth > 0 &&
         cropHeight > 0) {
         add(Format("crop=%d:%d:%d:%d", cropWidth, cropHeight, plan.CropLeft, plan.CropTop));
@@ -106,8 +114,8 @@ FilterGraphSetUp TranscodeRun::VideoGraphSetUp(const OutputStream& output, const
     const int width = output.Encoder->width;
     const int height = output.Encoder->height;
     const PictureFit fit =
-        FitJoinedPicture(output, frame, input, cropWidth > 0 ? cropWidth : frame->width,
-                         cropHeight > 0 ? cropHeight : frame->height);
+        FitJoinedPicture(output, frame, input, cropWidth > 0 ? cropWidth : shownWidth,
+                         cropHeight > 0 ? cropHeight : shownHeight);
     add(Format("scale=%d:%d", fit.Width, fit.Height));
     if (fit.Width != width || fit.Height != height) {
         const std::uint32_t c = plan.PadColor;

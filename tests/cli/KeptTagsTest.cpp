@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+namespace mw {
+namespace {
+
+// The file's tags as the stock tool reads them, named in lower case whatever the container
+// calls them.
+std::map<std::string, std::string> Tags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    for (const auto& [key, value] : test::FFprobe(path)) {
+        std::string name = key;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const char* prefix : {"format.tags.", "streams.stream.0.tags."}) {
+            if (name.starts_with(prefix)) {
+                tags[name.substr(std::string(prefix).size())] = value;
+            }
+        }
+    }
+    return tags;
+}
+
+// A song's tags go with it to every sound format, under the names that format uses.
+TEST(KeptTags, SongsKeepTheirTagsInEveryAudioFormat) {
+    test::TempDir dir;
+    const std::vector<std::string> tagged = {"title=Morning Song", "artist=The Players",
+                                             "album=Days",         "track=3",
+                                             "date=2024",          "genre=Folk"};
+    const auto make = [&](const std::string& name, const std::string& codec) {
+        std::vector<std::string> args = {"ffmpeg", "-v", "error",    "-y",   "-f",
+                                         "lavfi",  "-i", "sine=d=1", "-c:a", codec};
+        for (const std::string& tag : tagged) {
+            args.insert(args.end(), {"-metadata", tag});
+        }
+        args.push_back(dir.File(name));
+        const test::ProcessResult made = test::RunProcess(args);
+        EXPECT_EQ(made.ExitCode, 0) << made.Err;
+        return dir.File(name);
+    };
+    const std::string mp3 = make("song.mp3", "libmp3lame");
+    const std::string flac = make("song.flac", "flac");
+    struct Case {
+        std::string Input;
+        const char* Format;
+        const char* Extension;
+    };
+    const Case cases[] = {{mp3, "MP3", "mp3"}, {mp3, "M4A", "m4a"}, {mp3, "FLAC", "flac"},
+                          {mp3, "OGG", "ogg"}, {mp3, "WMA", "wma"}, {flac, "MP3", "mp3"},
+                          {mp3, "WAV", "wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Input + " to " + c.Format);
+        const std::string out =
+            dir.File(std::string("out-") + c.Format + "-" + std::to_string(c.Input == flac));
+        const test::ProcessResult converted =
+            test::RunProcess({MW_CLI, "convert", "--format", c.Format, "--out", out, c.Input});
+        ASSERT_EQ(converted.ExitCode, 0) << converted.Err;
+        const std::string written = out + "/" + (c.Input == flac ? "song." : "song.") + c.Extension;
+        std::map<std::string, std::string> tags = Tags(written);
+        EXPECT_EQ(tags["title"], "Morning Song");
+        EXPECT_EQ(tags["artist"], "The Players");
+        if (std::string(c.Format) != "WAV") {
+            EXPECT_EQ(tags["album"], "Days");
+            EXPECT_EQ(tags["genre"], "Folk");
+            EXPECT_TRUE(tags["track"] == "3" || tags["tracknumber"] == "3" ||
+                        tags["wm/tracknumber"] == "3")
+                << "no track number";
+        }
+        EXPECT_TRUE(test::DecodesCleanly(written));
+    }
+}
+
+}  // namespace
+}  // namespace mw
