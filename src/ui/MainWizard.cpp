@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "DownloadPages.h"
 #include "FormatPage.h"
+#include "InputGrid.h"
 #include "InputPage.h"
 #include "Main.h"
 #include "ModePage.h"
@@ -155,7 +156,15 @@ bool TFormMain::ExitQuits() const {
 }
 
 void TFormMain::GoToStartPage() {
-    SetPage(m_edition.Download ? WizardPage::Mode : WizardPage::Step1);
+    // The page's first choice takes the keys: Enter leads on from there, never from a link of
+    // the frame.
+    if (m_edition.Download) {
+        SetPage(WizardPage::Mode);
+        m_modePage->FocusChoice();
+    } else {
+        SetPage(WizardPage::Step1);
+        m_inputPage->Grid()->setFocus();
+    }
 }
 
 void TFormMain::ClearInputsToStartPage() {

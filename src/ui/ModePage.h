@@ -14,6 +14,8 @@ public:
     explicit ModePage(QWidget* parent);
 
     void SetPictures(const QPixmap& download, const QPixmap& convert);
+    // The checked choice takes the focus, so that the keys start there.
+    void FocusChoice();
 
     QRadioButton* RadioButtonDownloadVideo() const { return m_download; }
     QRadioButton* RadioButtonConvertVideo() const { return m_convert; }
