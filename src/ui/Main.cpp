@@ -245,6 +245,7 @@ void TFormMain::CreateControls() {
         m_pages->addWidget(pageWidget);
     }
     connect(m_pages, &QStackedWidget::currentChanged, this, &TFormMain::RefreshPage);
+    connect(m_pages, &QStackedWidget::currentChanged, this, &TFormMain::PageChanged);
     m_downloadProgressPage->OnRunEnded = [this] { ShowDownloadSummary(); };
     m_downloadProgressPage->OnLogLine = [this](const QString& line) { m_log.AddLogLine(line); };
     connect(m_downloadFinishPage->ButtonConvertDownloaded(), &QPushButton::clicked, this,
@@ -352,6 +353,7 @@ void TFormMain::LoadSettingsAndPlacement() {
     // A shutdown applies to the run it was chosen for, never to one of a later start.
     m_settings.ShutDownWhenFinished = false;
     KeepEnabledFormats(m_settings, m_edition);
+    m_modePage->CheckChoice(m_settings.LastMode == kConvertMode);
     if (!existed) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();

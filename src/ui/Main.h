@@ -103,6 +103,8 @@ private:
     void CreationSequence();
     void ApplySkin(const SkinImages& images, int skin);
     void LoadSettingsAndPlacement();
+    // The wizard has shown another page.
+    void PageChanged();
     void StartupDone();
     void StartRun();
     void FinishRun();

@@ -142,6 +142,15 @@ void TFormMain::RefreshPage() {
     m_actionExit->setEnabled(true);
 }
 
+void TFormMain::PageChanged() {
+    // The first page of a mode is where its use begins, whichever way the wizard came there.
+    if (Page() == WizardPage::Step1) {
+        m_settings.LastMode = kConvertMode;
+    } else if (Page() == WizardPage::Step5) {
+        m_settings.LastMode = kDownloadMode;
+    }
+}
+
 bool TFormMain::ExitQuits() const {
     switch (Page()) {
         case WizardPage::Mode:

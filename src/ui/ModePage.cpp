@@ -32,6 +32,10 @@ void ModePage::Choose(QLabel* image) {
     radio->setFocus();
 }
 
+void ModePage::CheckChoice(bool convert) {
+    (convert ? m_convert : m_download)->setChecked(true);
+}
+
 void ModePage::FocusChoice() {
     (m_convert->isChecked() ? m_convert : m_download)->setFocus();
 }

@@ -121,6 +121,45 @@ TEST(Wizard, ModeLeadsToDownloadOrToTheInputPage) {
     EXPECT_EQ(main.Page(), WizardPage::Step1);
 }
 
+TEST(Wizard, TheModePageStartsOnTheModeLastUsed) {
+    test::UiAccount account;
+    const std::string settings = account.ConfigFolder() + "MediaWizard/system.dat";
+    const auto startAndChoose = [&](bool convert) {
+        test::ProgramWindows windows(test::FullEdition());
+        TFormMain& main = *windows.Main;
+        main.Mode()->CheckChoice(convert);
+        main.ActionNextExecute();
+        EXPECT_EQ(main.Page(), convert ? WizardPage::Step1 : WizardPage::Step5);
+        main.close();
+    };
+    const auto checkedOnStart = [] {
+        test::ProgramWindows windows(test::FullEdition());
+        const ModePage& mode = *windows.Main->Mode();
+        EXPECT_NE(mode.RadioButtonDownloadVideo()->isChecked(),
+                  mode.RadioButtonConvertVideo()->isChecked());
+        return mode.RadioButtonConvertVideo()->isChecked() ? "convert" : "download";
+    };
+    EXPECT_STREQ(checkedOnStart(), "download");
+    startAndChoose(true);
+    EXPECT_EQ(Ini(settings).ReadInteger("System", "LastMode", -1), 1);
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    // Starting without going on changes nothing.
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    startAndChoose(false);
+    EXPECT_EQ(Ini(settings).ReadInteger("System", "LastMode", -1), 0);
+    EXPECT_STREQ(checkedOnStart(), "download");
+
+    // Files opened from the desktop are a use of the convert mode.
+    {
+        test::ProgramWindows windows(test::FullEdition());
+        windows.Main->OpenFiles({test::Media().Song});
+    }
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    // A value the program never writes stands for download.
+    Ini(settings).WriteInteger("System", "LastMode", 7);
+    EXPECT_STREQ(checkedOnStart(), "download");
+}
+
 struct QuestionRow {
     bool Download;
     WizardPage Page;
