@@ -260,7 +260,7 @@ void TFormMain::CreateControls() {
 void TFormMain::CreationSequence() {
     const QString title = QString::fromStdString(m_edition.Name);
     setWindowTitle(title);
-    m_finishPage->SetTitle(title);
+    m_finishPage->SetTitle(title, m_edition.Merge);
     m_downloadFinishPage->SetTitle(title);
     m_version->setText(QString("Version: %1").arg(QString::fromStdString(m_edition.Version)));
     const int skin = m_edition.SkinNumber();

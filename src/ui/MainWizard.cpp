@@ -36,23 +36,31 @@ struct PageTexts {
 constexpr const char* kStep1Title =
     "Select the videos you want to convert. Use \"Move Up\" and \"Move Down\" to change the "
     "order.";
+constexpr const char* kStep1JoinTitle =
+    "Select the videos you want to join. Use \"Move Up\" and \"Move Down\" to change the "
+    "order.";
 constexpr const char* kFolderNotice =
     "Fail to create directory! Please check if output folder have the right format!";
 
+// A join edition's pages speak of joining where the others speak of converting.
 PageTexts TextsOf(WizardPage page, bool download, bool merge) {
     switch (page) {
         case WizardPage::Mode:
             return {"Welcome to %1! What do you want to do?", "Next", true, false, "Exit"};
-        case WizardPage::Step1:
-            return download ? PageTexts{kStep1Title, "Next", true, true, "Cancel"}
-                            : PageTexts{kStep1Title, "Next", true, false, "Exit"};
+        case WizardPage::Step1: {
+            const char* title = merge ? kStep1JoinTitle : kStep1Title;
+            return download ? PageTexts{title, "Next", true, true, "Cancel"}
+                            : PageTexts{title, "Next", true, false, "Exit"};
+        }
         case WizardPage::Step2:
             return {"Select an output mode and specify a path for the output files.",
                     merge ? "Join Now" : "Convert", true, true, "Cancel"};
         case WizardPage::Step3:
-            return {"Conversion information.", "Next", false, false, "Cancel"};
+            return {merge ? "Joining information." : "Conversion information.", "Next", false,
+                    false, "Cancel"};
         case WizardPage::Step4:
-            return {"The conversion is finished.", "Finish", true, false, "Exit"};
+            return {merge ? "The joining is finished." : "The conversion is finished.", "Finish",
+                    true, false, "Exit"};
         case WizardPage::Step5:
             return {"Copy a YouTube link from your browser address bar and Paste here", "Download",
                     true, true, "Cancel"};

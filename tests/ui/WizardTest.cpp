@@ -42,6 +42,9 @@ struct PageRow {
 constexpr const char* kStep1Title =
     "Select the videos you want to convert. Use \"Move Up\" and \"Move Down\" to change the "
     "order.";
+constexpr const char* kStep1JoinTitle =
+    "Select the videos you want to join. Use \"Move Up\" and \"Move Down\" to change the "
+    "order.";
 
 TEST(Wizard, TitleAndButtonsOfEveryPage) {
     const PageRow rows[] = {
@@ -49,6 +52,8 @@ TEST(Wizard, TitleAndButtonsOfEveryPage) {
          true, false, "Exit"},
         {true, false, WizardPage::Step1, kStep1Title, "Next", true, true, "Cancel"},
         {false, false, WizardPage::Step1, kStep1Title, "Next", true, false, "Exit"},
+        {true, true, WizardPage::Step1, kStep1JoinTitle, "Next", true, true, "Cancel"},
+        {false, true, WizardPage::Step1, kStep1JoinTitle, "Next", true, false, "Exit"},
         {true, false, WizardPage::Step2,
          "Select an output mode and specify a path for the output files.", "Convert", true, true,
          "Cancel"},
@@ -56,8 +61,10 @@ TEST(Wizard, TitleAndButtonsOfEveryPage) {
          "Select an output mode and specify a path for the output files.", "Join Now", true, true,
          "Cancel"},
         {true, false, WizardPage::Step3, "Conversion information.", "Next", false, false, "Cancel"},
+        {true, true, WizardPage::Step3, "Joining information.", "Next", false, false, "Cancel"},
         {true, false, WizardPage::Step4, "The conversion is finished.", "Finish", true, false,
          "Exit"},
+        {true, true, WizardPage::Step4, "The joining is finished.", "Finish", true, false, "Exit"},
         {true, false, WizardPage::Step5,
          "Copy a YouTube link from your browser address bar and Paste here", "Download", true, true,
          "Cancel"},
