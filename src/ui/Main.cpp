@@ -384,6 +384,7 @@ void TFormMain::StartRun() {
     if (m_closing) {
         return;
     }
+    SaveChoicesOnTheWay();
     m_driver->StartRun(m_inputs);
     emit RunStarted();
 }
@@ -464,18 +465,31 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     // Both transfers stop and the partial file goes; no summary follows.
     m_downloadRun.reset();
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
-    // Settings are written only once they were read from their folder.
-    if (!m_settingsFolder.empty()) {
-        try {
-            SaveSettings(m_settings, m_settingsFolder + std::string(kSettingsFileName));
-            SaveWindowPlacement(*this, kMainPlacementSection, m_settingsFolder);
-            m_log.SavePlacement();
-        } catch (const std::exception& error) {
-            ShowErrorText(this, QString::fromStdString(error.what()));
-        }
+    try {
+        SaveChoices();
+    } catch (const std::exception& error) {
+        ShowErrorText(this, QString::fromStdString(error.what()));
     }
     m_log.hide();
     event->accept();
+}
+
+void TFormMain::SaveChoices() {
+    // Settings are written only once they were read from their folder.
+    if (m_settingsFolder.empty()) {
+        return;
+    }
+    SaveSettings(m_settings, m_settingsFolder + std::string(kSettingsFileName));
+    SaveWindowPlacement(*this, kMainPlacementSection, m_settingsFolder);
+    m_log.SavePlacement();
+}
+
+void TFormMain::SaveChoicesOnTheWay() {
+    try {
+        SaveChoices();
+    } catch (const std::exception& error) {
+        m_log.AddLogLine(QString("The settings could not be saved: %1").arg(error.what()));
+    }
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

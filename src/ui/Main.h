@@ -105,6 +105,11 @@ private:
     void LoadSettingsAndPlacement();
     // The wizard has shown another page.
     void PageChanged();
+    // Writes the settings and the placements of both windows together; nothing before the
+    // settings were read. Throws IniWriteError.
+    void SaveChoices();
+    // SaveChoices while the program goes on: a failure is logged, and the quit shows it.
+    void SaveChoicesOnTheWay();
     void StartupDone();
     void StartRun();
     void FinishRun();

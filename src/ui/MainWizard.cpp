@@ -157,6 +157,7 @@ void TFormMain::PageChanged() {
     } else if (Page() == WizardPage::Step5) {
         m_settings.LastMode = kDownloadMode;
     }
+    SaveChoicesOnTheWay();
 }
 
 bool TFormMain::ExitQuits() const {
