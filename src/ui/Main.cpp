@@ -36,6 +36,8 @@
 #include "Placements.h"
 #include "ProgressPage.h"
 #include "Shutdown.h"
+#include "SidebarButton.h"
+#include "SidebarLayout.h"
 #include "Theme.h"
 #include "convert/CompletionActions.h"
 #include "convert/ConversionDriver.h"
@@ -151,6 +153,15 @@ void TFormMain::CreateControls() {
     m_leftLogo->move(10, 74);
     for (QLabel* logo : {m_topLogo, m_leftLogo}) {
         logo->installEventFilter(this);
+    }
+    for (FormatClass formatClass : {FormatClass::Video, FormatClass::Device, FormatClass::Audio}) {
+        const std::string_view name = ClassName(formatClass);
+        auto* button =
+            new SidebarButton(QString::fromUtf8(name.data(), qsizetype(name.size())), m_leftLogo);
+        button->setObjectName(QString("ButtonSidebar%1").arg(button->text()));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, formatClass] { ChooseClassFromSidebar(formatClass); });
+        m_sidebarClasses[static_cast<std::size_t>(formatClass)] = button;
     }
     m_title = NewLabel("LabelTitle", this);
     QFont titleFont = m_title->font();
@@ -302,6 +313,11 @@ void TFormMain::ApplySkin(const SkinImages& images, int skin) {
     m_topLogo->adjustSize();
     m_leftLogo->setPixmap(images.LeftLogo);
     m_leftLogo->adjustSize();
+    for (std::size_t slot = 0; slot < m_sidebarClasses.size(); ++slot) {
+        m_sidebarClasses[slot]->setGeometry(
+            SidebarRow(static_cast<int>(slot), m_leftLogo->width()));
+        m_sidebarClasses[slot]->setVisible(ClassOffered(m_edition, static_cast<FormatClass>(slot)));
+    }
     m_modePage->SetPictures(images.DownloadVideo, images.ConvertVideo);
     m_min->SetPictures({images.Min.begin(), images.Min.end()});
     m_close->SetPictures({images.Close.begin(), images.Close.end()});

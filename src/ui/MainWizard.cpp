@@ -191,6 +191,25 @@ void TFormMain::ClearInputsToStartPage() {
     GoToStartPage();
 }
 
+void TFormMain::GoToFormatPage() {
+    SetPage(WizardPage::Step2);
+    m_formatPage->ApplyFormatSelection();
+}
+
+void TFormMain::ChooseClassFromSidebar(FormatClass formatClass) {
+    // The choice is stored at once; the format page shows it now when there is something to
+    // convert, and otherwise when it is next reached.
+    m_settings.OutputFormatClass = static_cast<std::uint8_t>(formatClass);
+    if (m_inputs.Count() == 0) {
+        return;
+    }
+    if (Page() == WizardPage::Step1) {
+        GoToFormatPage();
+    } else if (Page() == WizardPage::Step2) {
+        m_formatPage->SelectFormatClass(formatClass);
+    }
+}
+
 void TFormMain::ActionNextExecute() {
     switch (Page()) {
         case WizardPage::Mode:
@@ -203,8 +222,7 @@ void TFormMain::ActionNextExecute() {
             break;
         case WizardPage::Step1:
             if (m_inputs.Count() > 0) {
-                SetPage(WizardPage::Step2);
-                m_formatPage->ApplyFormatSelection();
+                GoToFormatPage();
             } else {
                 ShowNotice(this, "Please add the video files you want to convert");
             }
