@@ -82,7 +82,7 @@ void ConversionDriver::StartRun(const InputList& inputs) {
         }
         const JoinTask task = BuildJoinTask(m_engine, joined, m_settings, m_log);
         for (const JoinRow& row : task.Rows) {
-            m_rows.push_back({row.Name, row.Duration, row.Size, row.Aspect, row.Path});
+            m_rows.push_back({row.Name, row.Duration, row.Size, row.AspectShown, row.Path});
         }
         m_totalUs = task.TotalMicroseconds;
         if (task.Queued) {

@@ -128,6 +128,7 @@ bool LoadSettings(UserSettings& settings, const std::string& path) {
         settings.PreferYouTube[i] =
             LowByte(ini.ReadInteger(s, kPreferYouTubeKeys[i], settings.PreferYouTube[i]));
     }
+    settings.LastMode = LowByte(ini.ReadInteger(s, "LastMode", settings.LastMode));
     return true;
 }
 
@@ -150,6 +151,7 @@ void SaveSettings(const UserSettings& settings, const std::string& path) {
     for (std::size_t i = 0; i < kPreferYouTubeKeys.size(); ++i) {
         entries.push_back({kPreferYouTubeKeys[i], std::to_string(settings.PreferYouTube[i])});
     }
+    entries.push_back({"LastMode", std::to_string(settings.LastMode)});
     Ini(path).WriteStrings(kSettingsSection, entries);
 }
 

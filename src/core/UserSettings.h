@@ -51,11 +51,17 @@ struct UserSettings {
     bool PreferYouTubeQuality = true;
     // PreferYouTube1 ... PreferYouTube7, PreferYouTube18: the user's quality order.
     std::array<std::uint8_t, 8> PreferYouTube = {1, 2, 3, 0, 4, 5, 6, 7};
+    // The mode the wizard was last used in, which its mode page starts on: kDownloadMode or
+    // kConvertMode.
+    std::uint8_t LastMode = 0;
 
     // The preset index stored under a key such as "OutputMP3Preset" (any case), or null.
     std::int32_t* PresetIndex(std::string_view key);
     const std::int32_t* PresetIndex(std::string_view key) const;
 };
+
+inline constexpr std::uint8_t kDownloadMode = 0;
+inline constexpr std::uint8_t kConvertMode = 1;
 
 inline constexpr std::string_view kSettingsSection = "System";
 inline constexpr std::string_view kSettingsFileName = "system.dat";

@@ -14,7 +14,7 @@ const FormatPresets kWAVPresets = {
          {{"AudioCodec", "pcm_s16le"}, {"AudioChannels", "1"}, {"AudioSampleRate", "11025"}}},
         {"AM Radio Quality - PCM: 22050 Hz, Mono, 16 bits", 0, 0,
          {{"AudioCodec", "pcm_s16le"}, {"AudioChannels", "1"}, {"AudioSampleRate", "22050"}}},
-        {"FM Radio Quality - PCM: 22050 Hz, Sterro, 24 bits", 0, 0,
+        {"FM Radio Quality - PCM: 22050 Hz, Stereo, 24 bits", 0, 0,
          {{"AudioCodec", "pcm_s24le"}, {"AudioChannels", "2"}, {"AudioSampleRate", "22050"}}},
         {"HiFi Quality - PCM: 48000Hz, Stereo, 32 bits", 0, 0,
          {{"AudioCodec", "pcm_s32le"}, {"AudioChannels", "2"}, {"AudioSampleRate", "48000"}}},

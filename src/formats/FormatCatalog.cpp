@@ -1,5 +1,6 @@
 #include "FormatCatalog.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/EditionConfig.h"
@@ -123,6 +124,13 @@ bool FormatEnabled(const EditionConfig& edition, const OutputFormat& format) {
             return slot < edition.AudioFormats.size() && edition.AudioFormats[slot];
     }
     return false;
+}
+
+bool ClassOffered(const EditionConfig& edition, FormatClass formatClass) {
+    const std::span<const OutputFormat> formats = OutputFormatsOf(formatClass);
+    return std::any_of(formats.begin(), formats.end(), [&edition](const OutputFormat& format) {
+        return FormatEnabled(edition, format);
+    });
 }
 
 void KeepEnabledFormats(UserSettings& settings, const EditionConfig& edition) {

@@ -45,6 +45,8 @@ void SelectOutputFormat(UserSettings& settings, const OutputFormat& format, int 
 
 // Whether the edition offers a format.
 bool FormatEnabled(const EditionConfig& edition, const OutputFormat& format);
+// Whether the edition offers any format of the class.
+bool ClassOffered(const EditionConfig& edition, FormatClass formatClass);
 
 // Points the settings at formats the edition offers: a class's stored format that the
 // edition switched off gives way to the first format of that class it offers, and a chosen

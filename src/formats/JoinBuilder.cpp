@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AspectRatioText.h"
 #include "FormatCatalog.h"
 #include "OptionBuilder.h"
 #include "PresetCatalog.h"
@@ -24,7 +25,7 @@ std::string MergeName(const UserSettings& settings) {
     return folder + UniqueFileName("Output_Merge" + OutputExtension(settings), folder);
 }
 
-// The first row's shape as the conversion list shows it: "WxH" and the aspect text.
+// The first row's shape: its "WxH" and its whole aspect value.
 bool ReadShape(const JoinRow& row, int& width, int& height, float& aspect) {
     const std::size_t x = row.Size.find('x');
     if (x == std::string::npos) {
@@ -59,6 +60,7 @@ JoinTask BuildJoinTask(TFFmpegVCL& engine, const std::vector<JoinInput>& inputs,
         row.Duration = FormatMicroseconds(input.DurationUs);
         row.Size = std::to_string(input.Width) + "x" + std::to_string(input.Height);
         row.Aspect = AspectText(input.Aspect);
+        row.AspectShown = AspectRatioText(input.Width, input.Height, input.Aspect);
         row.Path = MergeName(settings);
         task.Rows.push_back(std::move(row));
         task.TotalMicroseconds += input.DurationUs;

@@ -24,11 +24,12 @@ struct JoinInput {
 
 // One row of the conversion list in join mode.
 struct JoinRow {
-    std::string Name;      // file name without folder
-    std::string Duration;  // hh:mm:ss.mmm
-    std::string Size;      // "640x480"
-    std::string Aspect;    // "1.33333337306976"
-    std::string Path;      // the joined output
+    std::string Name;         // file name without folder
+    std::string Duration;     // hh:mm:ss.mmm
+    std::string Size;         // "640x480"
+    std::string Aspect;       // "1.33333337306976", the whole value the output is fitted to
+    std::string AspectShown;  // "4:3", as the conversion list shows it
+    std::string Path;         // the joined output
 };
 
 struct JoinTask {

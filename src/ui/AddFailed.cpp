@@ -24,7 +24,7 @@ TFormFailedAddFile::TFormFailedAddFile(const std::vector<std::string>& failed,
     auto* text = new QLabel(
         "Failed to add the following files. The converter might not support the file type or "
         "might not support the codec that was used to compress the file. Click \"More "
-        "Information\" to view a list of supported file types and releavant codecs.",
+        "Information\" to view a list of supported file types and relevant codecs.",
         this);
     text->setWordWrap(true);
 

@@ -98,7 +98,7 @@ DownloadPage::DownloadPage(UserSettings& settings, QWidget* parent)
                        "CheckBoxYouTubeQuality", {10, 26, 300, 24});
     m_qualityConfig = Placed(new QPushButton("Config...", quality), "ButtonYouTubeQualityConfig",
                              {430, 24, 100, 28});
-    m_qualityLabel = Placed(new QLabel("[Defatult Quality - HQ5]", quality), "LabelYouTubeQuality",
+    m_qualityLabel = Placed(new QLabel("[Default Quality - HQ5]", quality), "LabelYouTubeQuality",
                             {10, 56, 520, 28});
     m_qualityLabel->setWordWrap(true);
     m_qualityConfig->setEnabled(false);

@@ -146,7 +146,7 @@ DownloadFinishPage::DownloadFinishPage(const UserSettings& settings, QWidget* pa
         return value;
     };
     m_total = countLabel("Total files:", "LabelURLTotalFiles");
-    m_succeeded = countLabel("Successed:", "LabelURLSucedded");
+    m_succeeded = countLabel("Succeeded:", "LabelURLSucedded");
     m_failed = countLabel("Failed:", "LabelURLFailed");
     auto* openFolder = NewLinkLabel("LabelURLOpenFolder", "Open folder", this);
     openFolder->setGeometry(18, 176, 200, 22);

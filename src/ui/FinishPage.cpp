@@ -62,8 +62,10 @@ FinishPage::FinishPage(const UserSettings& settings, QWidget* parent)
     m_title2->setGeometry(18, 366, 510, 44);
 }
 
-void FinishPage::SetTitle(const QString& title) {
-    m_title1->setText(QString("%1 has finished the conversion.").arg(title));
+void FinishPage::SetTitle(const QString& title, bool join) {
+    m_title1->setText(
+        QString(join ? "%1 has finished the joining." : "%1 has finished the conversion.")
+            .arg(title));
     m_title2->setText(FinishHint(title));
 }
 

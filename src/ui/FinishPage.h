@@ -16,8 +16,9 @@ class FinishPage : public QWidget {
 public:
     FinishPage(const UserSettings& settings, QWidget* parent);
 
-    // The two finish lines, formatted once with the title.
-    void SetTitle(const QString& title);
+    // The two finish lines, formatted once with the title; a join edition's first line speaks
+    // of joining.
+    void SetTitle(const QString& title, bool join);
     void ShowSummary(const ConversionDriver& driver);
 
     // "The conversion was cancelled.", shown above the counts after a cancelled run.

@@ -36,6 +36,8 @@
 #include "Placements.h"
 #include "ProgressPage.h"
 #include "Shutdown.h"
+#include "SidebarButton.h"
+#include "SidebarLayout.h"
 #include "Theme.h"
 #include "convert/CompletionActions.h"
 #include "convert/ConversionDriver.h"
@@ -152,6 +154,15 @@ void TFormMain::CreateControls() {
     for (QLabel* logo : {m_topLogo, m_leftLogo}) {
         logo->installEventFilter(this);
     }
+    for (FormatClass formatClass : {FormatClass::Video, FormatClass::Device, FormatClass::Audio}) {
+        const std::string_view name = ClassName(formatClass);
+        auto* button =
+            new SidebarButton(QString::fromUtf8(name.data(), qsizetype(name.size())), m_leftLogo);
+        button->setObjectName(QString("ButtonSidebar%1").arg(button->text()));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, formatClass] { ChooseClassFromSidebar(formatClass); });
+        m_sidebarClasses[static_cast<std::size_t>(formatClass)] = button;
+    }
     m_title = NewLabel("LabelTitle", this);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
@@ -245,6 +256,7 @@ void TFormMain::CreateControls() {
         m_pages->addWidget(pageWidget);
     }
     connect(m_pages, &QStackedWidget::currentChanged, this, &TFormMain::RefreshPage);
+    connect(m_pages, &QStackedWidget::currentChanged, this, &TFormMain::PageChanged);
     m_downloadProgressPage->OnRunEnded = [this] { ShowDownloadSummary(); };
     m_downloadProgressPage->OnLogLine = [this](const QString& line) { m_log.AddLogLine(line); };
     connect(m_downloadFinishPage->ButtonConvertDownloaded(), &QPushButton::clicked, this,
@@ -259,7 +271,7 @@ void TFormMain::CreateControls() {
 void TFormMain::CreationSequence() {
     const QString title = QString::fromStdString(m_edition.Name);
     setWindowTitle(title);
-    m_finishPage->SetTitle(title);
+    m_finishPage->SetTitle(title, m_edition.Merge);
     m_downloadFinishPage->SetTitle(title);
     m_version->setText(QString("Version: %1").arg(QString::fromStdString(m_edition.Version)));
     const int skin = m_edition.SkinNumber();
@@ -301,6 +313,11 @@ void TFormMain::ApplySkin(const SkinImages& images, int skin) {
     m_topLogo->adjustSize();
     m_leftLogo->setPixmap(images.LeftLogo);
     m_leftLogo->adjustSize();
+    for (std::size_t slot = 0; slot < m_sidebarClasses.size(); ++slot) {
+        m_sidebarClasses[slot]->setGeometry(
+            SidebarRow(static_cast<int>(slot), m_leftLogo->width()));
+        m_sidebarClasses[slot]->setVisible(ClassOffered(m_edition, static_cast<FormatClass>(slot)));
+    }
     m_modePage->SetPictures(images.DownloadVideo, images.ConvertVideo);
     m_min->SetPictures({images.Min.begin(), images.Min.end()});
     m_close->SetPictures({images.Close.begin(), images.Close.end()});
@@ -352,6 +369,7 @@ void TFormMain::LoadSettingsAndPlacement() {
     // A shutdown applies to the run it was chosen for, never to one of a later start.
     m_settings.ShutDownWhenFinished = false;
     KeepEnabledFormats(m_settings, m_edition);
+    m_modePage->CheckChoice(m_settings.LastMode == kConvertMode);
     if (!existed) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
@@ -382,6 +400,7 @@ void TFormMain::StartRun() {
     if (m_closing) {
         return;
     }
+    SaveChoicesOnTheWay();
     m_driver->StartRun(m_inputs);
     emit RunStarted();
 }
@@ -462,18 +481,31 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     // Both transfers stop and the partial file goes; no summary follows.
     m_downloadRun.reset();
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
-    // Settings are written only once they were read from their folder.
-    if (!m_settingsFolder.empty()) {
-        try {
-            SaveSettings(m_settings, m_settingsFolder + std::string(kSettingsFileName));
-            SaveWindowPlacement(*this, kMainPlacementSection, m_settingsFolder);
-            m_log.SavePlacement();
-        } catch (const std::exception& error) {
-            ShowErrorText(this, QString::fromStdString(error.what()));
-        }
+    try {
+        SaveChoices();
+    } catch (const std::exception& error) {
+        ShowErrorText(this, QString::fromStdString(error.what()));
     }
     m_log.hide();
     event->accept();
+}
+
+void TFormMain::SaveChoices() {
+    // Settings are written only once they were read from their folder.
+    if (m_settingsFolder.empty()) {
+        return;
+    }
+    SaveSettings(m_settings, m_settingsFolder + std::string(kSettingsFileName));
+    SaveWindowPlacement(*this, kMainPlacementSection, m_settingsFolder);
+    m_log.SavePlacement();
+}
+
+void TFormMain::SaveChoicesOnTheWay() {
+    try {
+        SaveChoices();
+    } catch (const std::exception& error) {
+        m_log.AddLogLine(QString("The settings could not be saved: %1").arg(error.what()));
+    }
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

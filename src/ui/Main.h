@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/EditionConfig.h"
 #include "core/UserSettings.h"
 #include "engine/FFmpegVCL.h"
+#include "formats/FormatCatalog.h"
 
 class QAction;
 class QLabel;
@@ -29,6 +31,7 @@ class ImageButton;
 class InputPage;
 class ModePage;
 class ProgressPage;
+class SidebarButton;
 class TFormLog;
 
 enum class WizardPage { Mode, Step1, Step2, Step3, Step4, Step5, Step6, Step7 };
@@ -103,6 +106,13 @@ private:
     void CreationSequence();
     void ApplySkin(const SkinImages& images, int skin);
     void LoadSettingsAndPlacement();
+    // The wizard has shown another page.
+    void PageChanged();
+    // Writes the settings and the placements of both windows together; nothing before the
+    // settings were read. Throws IniWriteError.
+    void SaveChoices();
+    // SaveChoices while the program goes on: a failure is logged, and the quit shows it.
+    void SaveChoicesOnTheWay();
     void StartupDone();
     void StartRun();
     void FinishRun();
@@ -121,6 +131,10 @@ private:
     bool ExitQuits() const;
     // Empties the input list and goes back to the start page.
     void ClearInputsToStartPage();
+    // From Step1 with inputs: the format page with the stored choices.
+    void GoToFormatPage();
+    // A class row of the sidebar was clicked.
+    void ChooseClassFromSidebar(FormatClass formatClass);
     void ButtonHelpClick();
 
     EditionConfig m_edition;
@@ -149,6 +163,8 @@ private:
     ImageButton* m_back;
     ImageButton* m_next;
     ImageButton* m_exit;
+    // Over the class rows of the sidebar picture, in the order of the class numbers.
+    std::array<SidebarButton*, 3> m_sidebarClasses{};
     int m_helpMenuOffset = 0;
     QAction* m_actionNext;
     QAction* m_actionBack;

@@ -19,6 +19,7 @@ void TFormMain::StartDownloadRun() {
         *m_downloadProgressPage);
     m_downloadProgressPage->Attach(*m_downloadRun);
     m_downloadProgressPage->Clear();
+    SaveChoicesOnTheWay();
     m_downloadRun->Start(m_downloadPage->Links(), m_settings.OutputURLDir,
                          m_settings.PreferYouTubeQuality, AttemptOrder(m_settings.PreferYouTube));
 }

@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "DownloadPages.h"
 #include "FormatPage.h"
+#include "InputGrid.h"
 #include "InputPage.h"
 #include "Main.h"
 #include "ModePage.h"
@@ -35,23 +36,31 @@ struct PageTexts {
 constexpr const char* kStep1Title =
     "Select the videos you want to convert. Use \"Move Up\" and \"Move Down\" to change the "
     "order.";
+constexpr const char* kStep1JoinTitle =
+    "Select the videos you want to join. Use \"Move Up\" and \"Move Down\" to change the "
+    "order.";
 constexpr const char* kFolderNotice =
     "Fail to create directory! Please check if output folder have the right format!";
 
+// A join edition's pages speak of joining where the others speak of converting.
 PageTexts TextsOf(WizardPage page, bool download, bool merge) {
     switch (page) {
         case WizardPage::Mode:
             return {"Welcome to %1! What do you want to do?", "Next", true, false, "Exit"};
-        case WizardPage::Step1:
-            return download ? PageTexts{kStep1Title, "Next", true, true, "Cancel"}
-                            : PageTexts{kStep1Title, "Next", true, false, "Exit"};
+        case WizardPage::Step1: {
+            const char* title = merge ? kStep1JoinTitle : kStep1Title;
+            return download ? PageTexts{title, "Next", true, true, "Cancel"}
+                            : PageTexts{title, "Next", true, false, "Exit"};
+        }
         case WizardPage::Step2:
             return {"Select an output mode and specify a path for the output files.",
                     merge ? "Join Now" : "Convert", true, true, "Cancel"};
         case WizardPage::Step3:
-            return {"Conversion information.", "Next", false, false, "Cancel"};
+            return {merge ? "Joining information." : "Conversion information.", "Next", false,
+                    false, "Cancel"};
         case WizardPage::Step4:
-            return {"The conversion is finished.", "Finish", true, false, "Exit"};
+            return {merge ? "The joining is finished." : "The conversion is finished.", "Finish",
+                    true, false, "Exit"};
         case WizardPage::Step5:
             return {"Copy a YouTube link from your browser address bar and Paste here", "Download",
                     true, true, "Cancel"};
@@ -141,6 +150,16 @@ void TFormMain::RefreshPage() {
     m_actionExit->setEnabled(true);
 }
 
+void TFormMain::PageChanged() {
+    // The first page of a mode is where its use begins, whichever way the wizard came there.
+    if (Page() == WizardPage::Step1) {
+        m_settings.LastMode = kConvertMode;
+    } else if (Page() == WizardPage::Step5) {
+        m_settings.LastMode = kDownloadMode;
+    }
+    SaveChoicesOnTheWay();
+}
+
 bool TFormMain::ExitQuits() const {
     switch (Page()) {
         case WizardPage::Mode:
@@ -155,13 +174,40 @@ bool TFormMain::ExitQuits() const {
 }
 
 void TFormMain::GoToStartPage() {
-    SetPage(m_edition.Download ? WizardPage::Mode : WizardPage::Step1);
+    // The page's first choice takes the keys: Enter leads on from there, never from a link of
+    // the frame.
+    if (m_edition.Download) {
+        SetPage(WizardPage::Mode);
+        m_modePage->FocusChoice();
+    } else {
+        SetPage(WizardPage::Step1);
+        m_inputPage->Grid()->setFocus();
+    }
 }
 
 void TFormMain::ClearInputsToStartPage() {
     m_inputs.Clear();
     m_inputPage->Refresh();
     GoToStartPage();
+}
+
+void TFormMain::GoToFormatPage() {
+    SetPage(WizardPage::Step2);
+    m_formatPage->ApplyFormatSelection();
+}
+
+void TFormMain::ChooseClassFromSidebar(FormatClass formatClass) {
+    // The choice is stored at once; the format page shows it now when there is something to
+    // convert, and otherwise when it is next reached.
+    m_settings.OutputFormatClass = static_cast<std::uint8_t>(formatClass);
+    if (m_inputs.Count() == 0) {
+        return;
+    }
+    if (Page() == WizardPage::Step1) {
+        GoToFormatPage();
+    } else if (Page() == WizardPage::Step2) {
+        m_formatPage->SelectFormatClass(formatClass);
+    }
 }
 
 void TFormMain::ActionNextExecute() {
@@ -176,8 +222,7 @@ void TFormMain::ActionNextExecute() {
             break;
         case WizardPage::Step1:
             if (m_inputs.Count() > 0) {
-                SetPage(WizardPage::Step2);
-                m_formatPage->ApplyFormatSelection();
+                GoToFormatPage();
             } else {
                 ShowNotice(this, "Please add the video files you want to convert");
             }

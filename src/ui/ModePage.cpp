@@ -32,6 +32,14 @@ void ModePage::Choose(QLabel* image) {
     radio->setFocus();
 }
 
+void ModePage::CheckChoice(bool convert) {
+    (convert ? m_convert : m_download)->setChecked(true);
+}
+
+void ModePage::FocusChoice() {
+    (m_convert->isChecked() ? m_convert : m_download)->setFocus();
+}
+
 void ModePage::SetPictures(const QPixmap& download, const QPixmap& convert) {
     m_downloadImage->setPixmap(download);
     m_convertImage->setPixmap(convert);

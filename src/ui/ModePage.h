@@ -14,6 +14,10 @@ public:
     explicit ModePage(QWidget* parent);
 
     void SetPictures(const QPixmap& download, const QPixmap& convert);
+    // Checks the convert choice, or else the download choice.
+    void CheckChoice(bool convert);
+    // The checked choice takes the focus, so that the keys start there.
+    void FocusChoice();
 
     QRadioButton* RadioButtonDownloadVideo() const { return m_download; }
     QRadioButton* RadioButtonConvertVideo() const { return m_convert; }

@@ -10,19 +10,19 @@ constexpr std::array<QualityType, kQualityTypeCount> kQualityTypes = {{
     {"[HQ6]", "&fmt=6", "FLV", "480x270", "Mono",
      "[HQ6] - Format: FLV; Video: 480x270; Audio: Mono", ".flv"},
     {"[HQ18]", "&fmt=18", "MP4", "480x360", "Stereo",
-     "[HQ18] - Format: MP4; Video: 480x360; Audio: Sterro", ".mp4"},
+     "[HQ18] - Format: MP4; Video: 480x360; Audio: Stereo", ".mp4"},
     {"[HQ35]", "&fmt=35", "FLV", "640x360", "Mono",
      "[HQ35] - Format: FLV; Video: 640x360; Audio: Mono", ".flv"},
     {"[HQ22]", "&fmt=22", "MP4", "1280x720", "Stereo",
-     "[HQ22] - Format: MP4; Video: 1280x720; Audio: Sterro", ".mp4"},
+     "[HQ22] - Format: MP4; Video: 1280x720; Audio: Stereo", ".mp4"},
     {"[HQ13]", "&fmt=13", "3GP", "176x144", "Mono",
      "[HQ13] - Format: 3GP; Video: 176x144; Audio: Mono", ".3gp"},
     {"[HQ17]", "&fmt=17", "3GP", "176x144", "Stereo",
-     "[HQ17] - Format: 3GP; Video: 176x144; Audio: Sterro", ".3gp"},
+     "[HQ17] - Format: 3GP; Video: 176x144; Audio: Stereo", ".3gp"},
     {"[HQ34]", "&fmt=34", "FLV", "320x240", "Mono",
      "[HQ34] - Format: FLV; Video: 320x240; Audio: Mono", ".flv"},
     {"[HQ37]", "&fmt=37", "MP4", "1920x1080", "Stereo",
-     "[HQ37] - Format: MP4; Video: 1920x1080; Audio: Sterro", ".mp4"},
+     "[HQ37] - Format: MP4; Video: 1920x1080; Audio: Stereo", ".mp4"},
 }};
 
 // The order's entry of an attempt position, or none for position 0 and beyond the order.
@@ -93,13 +93,13 @@ std::string QualityExtension(const std::vector<int>& order, int position) {
 
 std::string PreferenceLabel(const QualityPreference& order, bool preferHighQuality) {
     if (!preferHighQuality) {
-        return std::string(kDefaultQualityLabel);
+        return std::string(kDefaultQualityTag);
     }
     std::string label = "Prefer: ";
     for (std::size_t i = 0; i < order.size(); ++i) {
         const QualityType* type = QualityTypeOf(order[i]);
         if (type == nullptr) {
-            return std::string(kDefaultQualityLabel);
+            return std::string(kDefaultQualityTag);
         }
         label += (i == 0 ? "" : " > ") + std::string(type->Tag);
     }

@@ -29,10 +29,9 @@ using QualityPreference = std::array<std::uint8_t, kQualityTypeCount>;
 inline constexpr QualityPreference kDefaultQualityOrder = {1, 2, 3, 0, 4, 5, 6, 7};
 inline constexpr QualityPreference kBestAvailableQualityOrder = {7, 3, 2, 1, 0, 6, 4, 5};
 
-// The tag and description of the site's default encoding.
+// The tag and description of the site's default encoding, also what the page's label shows
+// while the preference is off.
 inline constexpr std::string_view kDefaultQualityTag = "[Default Quality - HQ5]";
-// What the page's label shows while the preference is off.
-inline constexpr std::string_view kDefaultQualityLabel = "[Defatult Quality - HQ5]";
 inline constexpr std::string_view kDefaultQualityExtension = ".flv";
 
 // The type's row of the table; null outside 0..7.

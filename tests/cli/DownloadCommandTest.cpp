@@ -56,7 +56,7 @@ TEST_F(DownloadCommandTest, QualitiesAreTriedInTheChosenOrder) {
         {"cli18",
          {},
          "Eighteen fails.flv",
-         {"Quality: [HQ18] - Format: MP4; Video: 480x360; Audio: Sterro\n"
+         {"Quality: [HQ18] - Format: MP4; Video: 480x360; Audio: Stereo\n"
           "Attempt failed: HTTP status 404\n"
           "Quality: [HQ18] failed, try next: [HQ35]\n"
           "Status: Finish.\n"}},
@@ -67,7 +67,7 @@ TEST_F(DownloadCommandTest, QualitiesAreTriedInTheChosenOrder) {
         {"cli22",
          {"--quality", "22,18"},
          "Hd.mp4",
-         {"Quality: [HQ22] - Format: MP4; Video: 1280x720; Audio: Sterro\nAttempt failed: ",
+         {"Quality: [HQ22] - Format: MP4; Video: 1280x720; Audio: Stereo\nAttempt failed: ",
           "Quality: [HQ22] failed, try next: [HQ18]\nStatus: Finish.\n"}},
     };
     for (const Case& c : cases) {

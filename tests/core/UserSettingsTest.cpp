@@ -71,6 +71,7 @@ TEST(UserSettings, DefaultsComeFromTheTableTheEditionAndPersonal) {
     EXPECT_FALSE(s.ShutDownWhenFinished);
     EXPECT_TRUE(s.PreferYouTubeQuality);
     EXPECT_EQ(s.PreferYouTube, (std::array<std::uint8_t, 8>{1, 2, 3, 0, 4, 5, 6, 7}));
+    EXPECT_EQ(s.LastMode, kDownloadMode);
 }
 
 TEST(UserSettings, MissingFileIsCreatedWithTheDefaultsInOrder) {
@@ -89,7 +90,7 @@ TEST(UserSettings, MissingFileIsCreatedWithTheDefaultsInOrder) {
     for (const char* key :
          {"PlayASoundWhenFinished", "ShutDownWhenFinished", "PreferYouTubeQuality",
           "PreferYouTube1", "PreferYouTube2", "PreferYouTube3", "PreferYouTube4", "PreferYouTube5",
-          "PreferYouTube6", "PreferYouTube7", "PreferYouTube18"}) {
+          "PreferYouTube6", "PreferYouTube7", "PreferYouTube18", "LastMode"}) {
         expected.emplace_back(key);
     }
     const std::string text = test::ReadTextFile(path);
@@ -140,6 +141,7 @@ TEST(UserSettings, SaveRoundTripsAndKeepsForeignContent) {
     s.OutputiPadPreset = 3;
     s.PlayASoundWhenFinished = true;
     s.PreferYouTube = {7, 6, 5, 4, 3, 2, 1, 0};
+    s.LastMode = kConvertMode;
     SaveSettings(s, path);
 
     UserSettings loaded = Defaults();
@@ -150,6 +152,7 @@ TEST(UserSettings, SaveRoundTripsAndKeepsForeignContent) {
     EXPECT_EQ(loaded.OutputMP3Preset, 2);
     EXPECT_TRUE(loaded.PlayASoundWhenFinished);
     EXPECT_EQ(loaded.PreferYouTube, s.PreferYouTube);
+    EXPECT_EQ(loaded.LastMode, kConvertMode);
 
     const Ini ini(path);
     EXPECT_EQ(ini.ReadString("System", "LegacyKey", ""), "keep");
@@ -187,6 +190,7 @@ UserSettings EveryFieldChanged() {
     s.ShutDownWhenFinished = true;
     s.PreferYouTubeQuality = false;
     s.PreferYouTube = {7, 6, 5, 4, 3, 2, 1, 0};
+    s.LastMode = kConvertMode;
     return s;
 }
 

@@ -117,8 +117,8 @@ TEST(Catalog, LabelsAreKeptExactly) {
             PresetsOf(*FindOutputFormat(key)).Rows[static_cast<std::size_t>(row)].Label);
     };
     EXPECT_EQ(label("WMA", 4), "WMA Losslesss Audio");
-    EXPECT_EQ(label("WAV", 2), "FM Radio Quality - PCM: 22050 Hz, Sterro, 24 bits");
-    EXPECT_EQ(label("AVI", 21), "Nindendo Wii Clip");
+    EXPECT_EQ(label("WAV", 2), "FM Radio Quality - PCM: 22050 Hz, Stereo, 24 bits");
+    EXPECT_EQ(label("AVI", 21), "Nintendo Wii Clip");
     EXPECT_EQ(label("IPOD", 1),
               "iPod Touch High Quality (H264, 30 fps, 480x320, 2500 kbps; AAC - 160 kbps) ");
     EXPECT_EQ(label("IPOD", 3),

@@ -68,6 +68,8 @@ TEST_F(JoinTest, OneTaskShapedByTheFirstInput) {
     EXPECT_EQ(join.Rows[1].Name, "b.mp4");
     EXPECT_EQ(join.Rows[1].Size, "1280x720");
     EXPECT_EQ(join.Rows[0].Aspect, "1.33333337306976");
+    EXPECT_EQ(join.Rows[0].AspectShown, "4:3");
+    EXPECT_EQ(join.Rows[1].AspectShown, "16:9");
     EXPECT_EQ(join.Rows[2].Duration, "00:00:00.400");
     EXPECT_EQ(join.TotalMicroseconds, 1200000);
     EXPECT_EQ(m_log, std::vector<std::string>(3, "File has been added to convert list."));

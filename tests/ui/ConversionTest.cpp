@@ -155,6 +155,8 @@ TEST_F(ConversionTest, ThreeFilesToMp3) {
     EXPECT_GT(titledMidRun, 0) << seen.Titles.join(" | ").toStdString();
     EXPECT_EQ(main.windowTitle(), "MediaWizard");
     EXPECT_EQ(Find<QLabel>(main, "LabelTitle")->text(), "The conversion is finished.");
+    EXPECT_EQ(Find<QLabel>(main, "LabelFinishTitle1")->text(),
+              "MediaWizard has finished the conversion.");
     QTreeWidget& list = *main.Step3()->ListViewConverting();
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list.topLevelItem(row)->text(2), "Finish.");
@@ -303,6 +305,9 @@ TEST_F(ConversionTest, JoinEditionMakesOneFile) {
     WaitForSummary(main);
 
     EXPECT_EQ(Counts(main), (QStringList{"1", "1", "0"}));
+    EXPECT_EQ(Find<QLabel>(main, "LabelTitle")->text(), "The joining is finished.");
+    EXPECT_EQ(Find<QLabel>(main, "LabelFinishTitle1")->text(),
+              "MediaWizard has finished the joining.");
     QTreeWidget& list = *main.Step3()->ListViewConverting();
     EXPECT_EQ(list.headerItem()->text(2), "Width x Height");
     EXPECT_EQ(list.headerItem()->text(3), "Aspect Ratio");
@@ -310,7 +315,7 @@ TEST_F(ConversionTest, JoinEditionMakesOneFile) {
     ASSERT_EQ(list.topLevelItemCount(), 3);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list.topLevelItem(row)->text(2), "160x120");
-        EXPECT_EQ(list.topLevelItem(row)->text(3), "1.33333337306976");
+        EXPECT_EQ(list.topLevelItem(row)->text(3), "4:3");
         EXPECT_EQ(list.topLevelItem(row)->text(4),
                   QString::fromStdString(OutputFolder() + "Output_Merge.avi"));
     }

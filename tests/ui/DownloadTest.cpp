@@ -217,7 +217,7 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
         "Prefer: [HQ18] > [HQ35] > [HQ22] > [HQ6] > [HQ13] > [HQ17] > [HQ34] > [HQ37]";
     EXPECT_EQ(label->text(), defaultLabel);
     check->click();
-    EXPECT_EQ(label->text(), "[Defatult Quality - HQ5]");
+    EXPECT_EQ(label->text(), "[Default Quality - HQ5]");
     EXPECT_FALSE(config->isEnabled());
     check->click();
     EXPECT_TRUE(config->isEnabled());
@@ -277,10 +277,10 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
 }
 
 TEST_F(DownloadTest, FromPastedLinksToAConvertedSong) {
-    Site().Add({"flow1",
-                "Tom &amp; Jerry: live?",
-                {{"18", MediaAnswer::Of(MediaAnswer::Kind::NotFound)},
-                 {"35", FlvAnswer().HeldBack()}}});
+    Site().Add(
+        {"flow1",
+         "Tom &amp; Jerry: live?",
+         {{"18", MediaAnswer::Of(MediaAnswer::Kind::NotFound)}, {"35", FlvAnswer().HeldBack()}}});
     Activate();
     test::ScriptedDialogs dialogs;
     dialogs.Answers = {QMessageBox::Ok};

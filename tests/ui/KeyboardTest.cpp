@@ -283,6 +283,43 @@ TEST(Keyboard, EnterMeansNextAndEscapeMeansExit) {
     }
 }
 
+TEST(Keyboard, TheStartPageTakesTheKeysWithItsFirstChoice) {
+    struct StartRow {
+        bool Download;
+        const char* Focus;
+        WizardPage AfterEnter;
+    };
+    const StartRow rows[] = {
+        {true, "RadioButtonDownloadVideo", WizardPage::Step5},
+        // The list keeps Enter; nothing is opened from it.
+        {false, "NextGrid", WizardPage::Step1},
+    };
+    for (const StartRow& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "download " << row.Download);
+        test::UiAccount account;
+        EditionConfig edition = test::FullEdition();
+        edition.Download = row.Download;
+        test::ProgramWindows windows(edition);
+        TFormMain& main = *windows.Main;
+        Activate(main);
+        EXPECT_EQ(Focus(main)->objectName(), QString(row.Focus));
+        test::RecordingShell shell;
+        test::ScriptedDialogs dialogs;
+        Press(main, Qt::Key_Return);
+        EXPECT_EQ(main.Page(), row.AfterEnter);
+        EXPECT_EQ(shell.Opened, std::vector<std::string>{});
+        EXPECT_EQ(dialogs.Texts(), QStringList{});
+
+        // Back at the start page after a round, the keys are there again.
+        test::ScriptedDialogs yes;
+        yes.Answers = {QMessageBox::Yes};
+        main.SetPage(WizardPage::Step2);
+        main.ActionExitExecute();
+        ASSERT_EQ(main.Page(), row.Download ? WizardPage::Mode : WizardPage::Step1);
+        EXPECT_EQ(Focus(main)->objectName(), QString(row.Focus));
+    }
+}
+
 TEST(Keyboard, ChoosingAClassLeavesTheFolderBoxAlone) {
     test::UiAccount account;
     test::ProgramWindows windows(test::FullEdition());

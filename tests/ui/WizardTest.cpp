@@ -42,6 +42,9 @@ struct PageRow {
 constexpr const char* kStep1Title =
     "Select the videos you want to convert. Use \"Move Up\" and \"Move Down\" to change the "
     "order.";
+constexpr const char* kStep1JoinTitle =
+    "Select the videos you want to join. Use \"Move Up\" and \"Move Down\" to change the "
+    "order.";
 
 TEST(Wizard, TitleAndButtonsOfEveryPage) {
     const PageRow rows[] = {
@@ -49,6 +52,8 @@ TEST(Wizard, TitleAndButtonsOfEveryPage) {
          true, false, "Exit"},
         {true, false, WizardPage::Step1, kStep1Title, "Next", true, true, "Cancel"},
         {false, false, WizardPage::Step1, kStep1Title, "Next", true, false, "Exit"},
+        {true, true, WizardPage::Step1, kStep1JoinTitle, "Next", true, true, "Cancel"},
+        {false, true, WizardPage::Step1, kStep1JoinTitle, "Next", true, false, "Exit"},
         {true, false, WizardPage::Step2,
          "Select an output mode and specify a path for the output files.", "Convert", true, true,
          "Cancel"},
@@ -56,8 +61,10 @@ TEST(Wizard, TitleAndButtonsOfEveryPage) {
          "Select an output mode and specify a path for the output files.", "Join Now", true, true,
          "Cancel"},
         {true, false, WizardPage::Step3, "Conversion information.", "Next", false, false, "Cancel"},
+        {true, true, WizardPage::Step3, "Joining information.", "Next", false, false, "Cancel"},
         {true, false, WizardPage::Step4, "The conversion is finished.", "Finish", true, false,
          "Exit"},
+        {true, true, WizardPage::Step4, "The joining is finished.", "Finish", true, false, "Exit"},
         {true, false, WizardPage::Step5,
          "Copy a YouTube link from your browser address bar and Paste here", "Download", true, true,
          "Cancel"},
@@ -119,6 +126,45 @@ TEST(Wizard, ModeLeadsToDownloadOrToTheInputPage) {
     EXPECT_TRUE(main.Mode()->RadioButtonConvertVideo()->isChecked());
     main.ActionNextExecute();
     EXPECT_EQ(main.Page(), WizardPage::Step1);
+}
+
+TEST(Wizard, TheModePageStartsOnTheModeLastUsed) {
+    test::UiAccount account;
+    const std::string settings = account.ConfigFolder() + "MediaWizard/system.dat";
+    const auto startAndChoose = [&](bool convert) {
+        test::ProgramWindows windows(test::FullEdition());
+        TFormMain& main = *windows.Main;
+        main.Mode()->CheckChoice(convert);
+        main.ActionNextExecute();
+        EXPECT_EQ(main.Page(), convert ? WizardPage::Step1 : WizardPage::Step5);
+        main.close();
+    };
+    const auto checkedOnStart = [] {
+        test::ProgramWindows windows(test::FullEdition());
+        const ModePage& mode = *windows.Main->Mode();
+        EXPECT_NE(mode.RadioButtonDownloadVideo()->isChecked(),
+                  mode.RadioButtonConvertVideo()->isChecked());
+        return mode.RadioButtonConvertVideo()->isChecked() ? "convert" : "download";
+    };
+    EXPECT_STREQ(checkedOnStart(), "download");
+    startAndChoose(true);
+    EXPECT_EQ(Ini(settings).ReadInteger("System", "LastMode", -1), 1);
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    // Starting without going on changes nothing.
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    startAndChoose(false);
+    EXPECT_EQ(Ini(settings).ReadInteger("System", "LastMode", -1), 0);
+    EXPECT_STREQ(checkedOnStart(), "download");
+
+    // Files opened from the desktop are a use of the convert mode.
+    {
+        test::ProgramWindows windows(test::FullEdition());
+        windows.Main->OpenFiles({test::Media().Song});
+    }
+    EXPECT_STREQ(checkedOnStart(), "convert");
+    // A value the program never writes stands for download.
+    Ini(settings).WriteInteger("System", "LastMode", 7);
+    EXPECT_STREQ(checkedOnStart(), "download");
 }
 
 struct QuestionRow {

@@ -84,7 +84,7 @@ TEST_F(DownloadRunTest, AFailingQualityGivesWayToTheNextInTheOrder) {
                   (std::vector<std::string>{std::string(c.Id) + " 18", std::string(c.Id) + " 35"}));
         EXPECT_EQ(
             run.QualityLabels,
-            (std::vector<std::string>{"...", "[HQ18] - Format: MP4; Video: 480x360; Audio: Sterro",
+            (std::vector<std::string>{"...", "[HQ18] - Format: MP4; Video: 480x360; Audio: Stereo",
                                       "[HQ18] failed, try next: [HQ35]",
                                       "[HQ35] - Format: FLV; Video: 640x360; Audio: Mono", "..."}))
             << c.Id;

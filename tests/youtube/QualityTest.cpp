@@ -18,14 +18,14 @@ TEST(QualityTest, AttemptPositionsOfTheDefaultOrder) {
         const char* Description;
     } cases[] = {
         {0, "[Default Quality - HQ5]", ".flv", "[Default Quality - HQ5]"},
-        {1, "[HQ18]", ".mp4", "[HQ18] - Format: MP4; Video: 480x360; Audio: Sterro"},
+        {1, "[HQ18]", ".mp4", "[HQ18] - Format: MP4; Video: 480x360; Audio: Stereo"},
         {2, "[HQ35]", ".flv", "[HQ35] - Format: FLV; Video: 640x360; Audio: Mono"},
-        {3, "[HQ22]", ".mp4", "[HQ22] - Format: MP4; Video: 1280x720; Audio: Sterro"},
+        {3, "[HQ22]", ".mp4", "[HQ22] - Format: MP4; Video: 1280x720; Audio: Stereo"},
         {4, "[HQ6]", ".flv", "[HQ6] - Format: FLV; Video: 480x270; Audio: Mono"},
         {5, "[HQ13]", ".3gp", "[HQ13] - Format: 3GP; Video: 176x144; Audio: Mono"},
-        {6, "[HQ17]", ".3gp", "[HQ17] - Format: 3GP; Video: 176x144; Audio: Sterro"},
+        {6, "[HQ17]", ".3gp", "[HQ17] - Format: 3GP; Video: 176x144; Audio: Stereo"},
         {7, "[HQ34]", ".flv", "[HQ34] - Format: FLV; Video: 320x240; Audio: Mono"},
-        {8, "[HQ37]", ".mp4", "[HQ37] - Format: MP4; Video: 1920x1080; Audio: Sterro"},
+        {8, "[HQ37]", ".mp4", "[HQ37] - Format: MP4; Video: 1920x1080; Audio: Stereo"},
         {9, "[Default Quality - HQ5]", ".flv", "[Default Quality - HQ5]"},
     };
     for (const auto& c : cases) {
@@ -51,7 +51,7 @@ TEST(QualityTest, FormatCodesAndTagsMapBothWays) {
 }
 
 TEST(QualityTest, LabelFollowsTheCheckBoxAndTheOrder) {
-    EXPECT_EQ(PreferenceLabel(kDefaultQualityOrder, false), "[Defatult Quality - HQ5]");
+    EXPECT_EQ(PreferenceLabel(kDefaultQualityOrder, false), "[Default Quality - HQ5]");
     EXPECT_EQ(PreferenceLabel(kDefaultQualityOrder, true),
               "Prefer: [HQ18] > [HQ35] > [HQ22] > [HQ6] > [HQ13] > [HQ17] > [HQ34] > [HQ37]");
     EXPECT_EQ(PreferenceLabel(kBestAvailableQualityOrder, true),
@@ -61,7 +61,7 @@ TEST(QualityTest, LabelFollowsTheCheckBoxAndTheOrder) {
 TEST(QualityTest, StoredValuesOutsideTheTableStandForTheDefaultEncoding) {
     const QualityPreference edited = {1, 200, 3, 0, 4, 5, 6, 7};
     const std::vector<int> order = Order(edited);
-    EXPECT_EQ(PreferenceLabel(edited, true), "[Defatult Quality - HQ5]");
+    EXPECT_EQ(PreferenceLabel(edited, true), "[Default Quality - HQ5]");
     EXPECT_EQ(QualityTag(order, 2), "[Default Quality - HQ5]");
     EXPECT_EQ(QualityExtension(order, 2), ".flv");
     EXPECT_EQ(FmtParameter(order[1]), "");

@@ -7,11 +7,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <cstdio>
 #include <functional>
 
 #include "Glyphs.h"
 #include "Palette.h"
+#include "ui/SidebarLayout.h"
 
 namespace {
 
@@ -167,22 +169,23 @@ QImage PaintLeftLogo(const SkinPalette& s) {
         const char* text;
         std::function<void(QPainter&, const QRectF&)> glyph;
     };
-    const Feature features[] = {
+    const std::array<Feature, mw::kSidebarRowCount> features = {{
         {"Video formats", [](QPainter& q, const QRectF& r) { DrawPlayGlyph(q, r, Qt::white); }},
         {"Devices", [](QPainter& q, const QRectF& r) { DrawPhoneGlyph(q, r, Qt::white); }},
         {"Audio formats", [](QPainter& q, const QRectF& r) { DrawNoteGlyph(q, r, Qt::white); }},
         {"YouTube links", [](QPainter& q, const QRectF& r) { DrawArrowDown(q, r, Qt::white); }},
-    };
-    double y = 196;
+    }};
+    int row = 0;
     for (const Feature& feature : features) {
+        const QRectF band = mw::SidebarRow(row++, s.LeftLogo.width());
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 36));
-        p.drawRoundedRect(QRectF(16, y, w - 32, 34), 7, 7);
-        feature.glyph(p, QRectF(28, y + 9, 16, 16));
+        p.drawRoundedRect(band, 7, 7);
+        feature.glyph(p, QRectF(band.left() + 12, band.top() + 9, 16, 16));
         p.setPen(Qt::white);
         p.setFont(Font(13, false));
-        p.drawText(QRectF(56, y, w - 70, 34), Qt::AlignVCenter | Qt::AlignLeft, feature.text);
-        y += 44;
+        p.drawText(QRectF(band.left() + 40, band.top(), band.width() - 38, band.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, feature.text);
     }
     return image;
 }

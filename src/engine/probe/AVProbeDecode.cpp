@@ -93,7 +93,7 @@ bool TAVProbe::Seek(int flags, std::int64_t position) {
     }
     AVFormatContext* context = Context();
     if (context->pb) {
-        Report(llDebug, Format("currunt position %" PRId64 " bytes", avio_tell(context->pb)));
+        Report(llDebug, Format("current position %" PRId64 " bytes", avio_tell(context->pb)));
     }
     flags &= kSeekFlagMask;
     position = std::max<std::int64_t>(position, 0);
