@@ -10,6 +10,7 @@
 #include "ChoiceButton.h"
 #include "PageWidgets.h"
 #include "core/EditionConfig.h"
+#include "core/UserFolder.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
 #include "formats/PresetCatalog.h"
@@ -257,7 +258,14 @@ void FormatPage::ApplyFormatSelection() {
 }
 
 void FormatPage::ReadFormatSelection() {
-    m_settings.OutputFileDir = WithTrailingBackslash(m_outputDir->text().toStdString());
+    // "~/Videos" means the home folder's; the box then shows the folder in full. A relative
+    // folder stays as typed, and the wizard asks for a full one.
+    const std::string typed = m_outputDir->text().toStdString();
+    const std::optional<std::string> full = FullUserFolder(typed);
+    m_settings.OutputFileDir = WithTrailingBackslash(full ? *full : typed);
+    if (full) {
+        m_outputDir->setText(QString::fromStdString(m_settings.OutputFileDir));
+    }
     for (const OutputFormat& format : OutputFormats()) {
         if (std::int32_t* row = m_settings.PresetIndex(format.SettingsKey)) {
             *row = PresetList(format)->currentIndex();

@@ -18,6 +18,7 @@
 #include "ModePage.h"
 #include "ProgressPage.h"
 #include "convert/ConversionDriver.h"
+#include "core/UserFolder.h"
 #include "core/UtilFuncs.h"
 #include "youtube/DownloadRun.h"
 
@@ -39,6 +40,8 @@ constexpr const char* kStep1Title =
 constexpr const char* kStep1JoinTitle =
     "Select the videos you want to join. Use \"Move Up\" and \"Move Down\" to change the "
     "order.";
+constexpr const char* kFullFolderNotice =
+    "Please give the output folder as a full path, such as ~/Videos or /home/you/Videos.";
 constexpr const char* kFolderNotice =
     "Fail to create directory! Please check if output folder have the right format!";
 
@@ -229,7 +232,9 @@ void TFormMain::ActionNextExecute() {
             break;
         case WizardPage::Step2:
             m_formatPage->ReadFormatSelection();
-            if (CreateFolder(m_settings.OutputFileDir)) {
+            if (!FullUserFolder(m_settings.OutputFileDir)) {
+                ShowNotice(this, kFullFolderNotice);
+            } else if (CreateFolder(m_settings.OutputFileDir)) {
                 QCoreApplication::processEvents();
                 SetPage(WizardPage::Step3);
                 m_progressPage->LoadOptions();

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "UiSupport.h"
@@ -313,6 +314,16 @@ TEST(Wizard, NoticesKeepThePage) {
     main.Step2()->EditOutputDir()->setText(QString::fromStdString(blocker + "/out"));
     main.ActionNextExecute();
     EXPECT_EQ(main.Page(), WizardPage::Step2);
+    // A relative folder would land wherever the program happened to be started.
+    main.Step2()->EditOutputDir()->setText("Videos");
+    main.ActionNextExecute();
+    EXPECT_EQ(main.Page(), WizardPage::Step2);
+    EXPECT_FALSE(std::filesystem::exists("Videos"));
+    // The home sign is the home folder, shown in full.
+    main.Step2()->EditOutputDir()->setText("~/Converted");
+    main.Step2()->ReadFormatSelection();
+    EXPECT_EQ(main.Step2()->EditOutputDir()->text().toStdString(),
+              std::string(std::getenv("HOME")) + "/Converted/");
 
     main.SetPage(WizardPage::Step5);
     main.ActionNextExecute();
@@ -322,6 +333,8 @@ TEST(Wizard, NoticesKeepThePage) {
               (QStringList{
                   "Please add the video files you want to convert",
                   "Fail to create directory! Please check if output folder have the right format!",
+                  "Please give the output folder as a full path, such as ~/Videos or "
+                  "/home/you/Videos.",
                   "Please Copy & Paste the YouTube video links you want to download."}));
     for (const MessageRequest& notice : dialogs.Messages) {
         EXPECT_EQ(notice.Icon, QMessageBox::Information);
