@@ -29,15 +29,30 @@ std::map<std::string, std::string> Tags(const std::string& path) {
     return tags;
 }
 
-// A song's tags go with it to every sound format, under the names that format uses.
-TEST(KeptTags, SongsKeepTheirTagsInEveryAudioFormat) {
+// The stock tool's hash of a file's picture packets, "" when it has none.
+std::string PictureHash(const std::string& path) {
+    const test::ProcessResult hashed = test::RunProcess(
+        {"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "hash", "-"});
+    return hashed.ExitCode == 0 ? hashed.Out : "";
+}
+
+// A song's tags go with it to every sound format, under the names that format uses, and its
+// cover to those that keep one, as the very picture it was.
+TEST(KeptTags, SongsKeepTheirTagsAndCoverInEveryAudioFormat) {
     test::TempDir dir;
+    const std::string cover = dir.File("cover.png");
+    const test::ProcessResult painted =
+        test::RunProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x64",
+                          "-frames:v", "1", cover});
+    ASSERT_EQ(painted.ExitCode, 0) << painted.Err;
     const std::vector<std::string> tagged = {"title=Morning Song", "artist=The Players",
                                              "album=Days",         "track=3",
                                              "date=2024",          "genre=Folk"};
     const auto make = [&](const std::string& name, const std::string& codec) {
-        std::vector<std::string> args = {"ffmpeg", "-v", "error",    "-y",   "-f",
-                                         "lavfi",  "-i", "sine=d=1", "-c:a", codec};
+        std::vector<std::string> args = {
+            "ffmpeg", "-v",  "error",          "-y",          "-f",   "lavfi", "-i",   "sine=d=1",
+            "-i",     cover, "-map",           "0",           "-map", "1",     "-c:a", codec,
+            "-c:v",   "png", "-disposition:v", "attached_pic"};
         for (const std::string& tag : tagged) {
             args.insert(args.end(), {"-metadata", tag});
         }
@@ -48,14 +63,18 @@ TEST(KeptTags, SongsKeepTheirTagsInEveryAudioFormat) {
     };
     const std::string mp3 = make("song.mp3", "libmp3lame");
     const std::string flac = make("song.flac", "flac");
+    const std::string coverHash = PictureHash(mp3);
+    ASSERT_NE(coverHash, "");
     struct Case {
         std::string Input;
         const char* Format;
         const char* Extension;
+        bool KeepsCover;
     };
-    const Case cases[] = {{mp3, "MP3", "mp3"}, {mp3, "M4A", "m4a"}, {mp3, "FLAC", "flac"},
-                          {mp3, "OGG", "ogg"}, {mp3, "WMA", "wma"}, {flac, "MP3", "mp3"},
-                          {mp3, "WAV", "wav"}};
+    const Case cases[] = {{mp3, "MP3", "mp3", true},   {mp3, "M4A", "m4a", true},
+                          {mp3, "FLAC", "flac", true}, {mp3, "OGG", "ogg", false},
+                          {mp3, "WMA", "wma", false},  {flac, "MP3", "mp3", true},
+                          {mp3, "WAV", "wav", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Input + " to " + c.Format);
         const std::string out =
@@ -74,6 +93,14 @@ TEST(KeptTags, SongsKeepTheirTagsInEveryAudioFormat) {
                         tags["wm/tracknumber"] == "3")
                 << "no track number";
         }
+        EXPECT_EQ(PictureHash(written), c.KeepsCover ? coverHash : "");
+        auto info = test::FFprobe(written);
+        EXPECT_EQ(info["streams.stream.0.codec_type"], "audio");
+        EXPECT_EQ(info["format.nb_streams"], c.KeepsCover ? "2" : "1");
+        if (c.KeepsCover) {
+            EXPECT_EQ(info["streams.stream.1.disposition.attached_pic"], "1");
+        }
+        EXPECT_NEAR(std::stod(info["format.duration"]), 1.0, 0.1);
         EXPECT_TRUE(test::DecodesCleanly(written));
     }
 }

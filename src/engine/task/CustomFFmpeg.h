@@ -176,6 +176,7 @@ protected:
     StreamKinds WantedStreams(const AVOutputFormat* format, const std::string& libraryName,
                               bool join) const;
     void CreateStreams(const StreamKinds& kinds);
+    void AddCoverStream();
     // The output's metadata, file-name check and muxer options from the pending settings.
     void SetUpMuxer(OutputFile& created);
     void CopyInputTags(AVFormatContext* muxer) const;

@@ -14,6 +14,8 @@ struct TCustomFFmpeg::OutputStreamPlan {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
     AVStream* Stream = nullptr;
     bool Copy = false;
+    // A cover picture copied from this stream of the first input (-1: none).
+    int CoverOf = -1;
     const AVCodec* Encoder = nullptr;
     std::vector<NamedOption> CodecOptions;
     std::string Language;

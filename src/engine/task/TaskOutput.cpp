@@ -111,6 +111,9 @@ int TCustomFFmpeg::CreateOutput(const std::string& fileName, bool join) {
     m_outputs.push_back(std::move(output));
     try {
         CreateStreams(kinds);
+        if (!join || m_inputs.size() == 1) {
+            AddCoverStream();
+        }
         SetUpMuxer(*m_outputs.back());
     } catch (const EngineError& failure) {
         m_outputs.pop_back();
@@ -285,6 +288,44 @@ TCustomFFmpeg::OutputStreamPlan TCustomFFmpeg::NewStream(AVMediaType type, bool 
         av_dict_set(&plan.Stream->metadata, "language", language.c_str(), 0);
     }
     return plan;
+}
+
+// A song's cover goes along, copied as the picture it is, where the container keeps a
+// cover of its codec and the output has no picture stream of its own. A cover is no video:
+// it is not encoded, and no choice of streams counts it.
+void TCustomFFmpeg::AddCoverStream() {
+    OutputFile& output = *m_outputs.back();
+    const AVOutputFormat* format = output.Context->oformat;
+    // The MP4 family keeps JPEG, PNG and BMP covers; MP3 and FLAC say which they keep.
+    const std::string_view name = format->name;
+    const bool movFamily = name == "ipod" || name == "mp4" || name == "mov";
+    const auto fits = [&](AVCodecID codec) {
+        return movFamily ? codec == AV_CODEC_ID_MJPEG || codec == AV_CODEC_ID_PNG ||
+                               codec == AV_CODEC_ID_BMP
+                         : avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) > 0;
+    };
+    if (m_inputs.empty() || !m_settings.StreamMaps.empty() ||
+        !(movFamily || name == "mp3" || name == "flac")) {
+        return;
+    }
+    for (const OutputStreamPlan& plan : output.Streams) {
+        if (plan.Type == AVMEDIA_TYPE_VIDEO) {
+            return;
+        }
+    }
+    const AVFormatContext* input = m_inputs.front().Context.get();
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 ||
+            !fits(stream->codecpar->codec_id)) {
+            continue;
+        }
+        OutputStreamPlan plan = NewStream(AVMEDIA_TYPE_VIDEO, true, "", "", "", {});
+        plan.CoverOf = static_cast<int>(i);
+        plan.Stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        output.Streams.push_back(std::move(plan));
+        return;
+    }
 }
 
 void TCustomFFmpeg::AddVideoStream() {

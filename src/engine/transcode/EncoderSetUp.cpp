@@ -66,7 +66,7 @@ std::uint16_t* CopyMatrix(const std::vector<std::uint16_t>& matrix) {
 
 void TranscodeRun::SetUpCopy(OutputStream& output) {
     const TCustomFFmpeg::OutputStreamPlan& plan = *output.Plan;
-    if (plan.Type == AVMEDIA_TYPE_VIDEO) {
+    if (plan.Type == AVMEDIA_TYPE_VIDEO && plan.CoverOf < 0) {
         if (m_task.OnCustomHook()) {
             throw EngineError(
                 "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
