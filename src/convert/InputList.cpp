@@ -47,11 +47,15 @@ InputItem DescribeInput(TAVProbe& probe, const std::string& fileName, bool thumb
     TFileStreamInfo file;
     TVideoStreamInfo video;
     TAudioStreamInfo audio;
-    const bool hasVideo = probe.VideoStreamIndex() >= 0;
-    if (hasVideo && thumbnail) {
+    // A song's cover is its picture on the tile; the song is described as the sound it is.
+    const int videoIndex = probe.VideoStreamIndex();
+    const bool cover = videoIndex >= 0 && (probe.Context()->streams[videoIndex]->disposition &
+                                           AV_DISPOSITION_ATTACHED_PIC) != 0;
+    const bool hasVideo = videoIndex >= 0 && !cover;
+    if (videoIndex >= 0 && thumbnail) {
         TakeThumbnail(probe, item.Thumbnail);
     }
-    item.AudioIcon = !hasVideo;
+    item.AudioIcon = !hasVideo && item.Thumbnail.Empty();
     probe.GetFileStreamInfo(file);
     if (hasVideo) {
         probe.GetVideoStreamInfo(probe.VideoStreamIndex(), video);

@@ -2,6 +2,7 @@
 
 #include "convert/InputList.h"
 #include "support/MediaFixture.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace mw {
@@ -67,6 +68,31 @@ TEST_F(InputListTest, RowsDescribeTheFiles) {
     EXPECT_EQ(video.FileFullName, clip);
     EXPECT_GT(video.RealDuration, 400000);
     EXPECT_EQ(video.Duration.substr(0, 10), "Duration: ");
+}
+
+// A song with a cover is a song: the cover is its picture, the text tells of its sound.
+TEST_F(InputListTest, ASongsCoverIsItsPictureNotAVideo) {
+    const std::string tone = Fixture("tone.mp3", false, true);
+    const std::string cover = m_dir.File("cover.png");
+    const std::string song = m_dir.File("song.mp3");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                   "testsrc2=s=64x48", "-frames:v", "1", cover},
+          std::vector<std::string>{"ffmpeg", "-v", "error", "-i", tone, "-i", cover, "-map", "0",
+                                   "-map", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v",
+                                   "attached_pic", song}}) {
+        const test::ProcessResult made = test::RunProcess(args);
+        ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    }
+    EXPECT_TRUE(Add({song}).empty());
+    ASSERT_EQ(m_list.Count(), 1);
+    const InputItem& item = m_list.Items()[0];
+    EXPECT_EQ(item.Thumbnail.Width, 64);
+    EXPECT_EQ(item.Thumbnail.Height, 48);
+    EXPECT_FALSE(item.AudioIcon);
+    EXPECT_EQ(item.Dimension, "Audio Codec: MP3");
+    EXPECT_EQ(item.BitRate.rfind("Audio Bit rate: ", 0), 0u) << item.BitRate;
+    EXPECT_EQ(item.Width, -1);
 }
 
 TEST_F(InputListTest, BitRateAndCodecLines) {
