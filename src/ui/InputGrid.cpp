@@ -266,6 +266,12 @@ void NextGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void NextGrid::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
+    if (model() && model()->rowCount() == 0) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, EmptyHint());
+        return;
+    }
     if (!m_dragging || m_dropRow < 0 || !model()) {
         return;
     }

@@ -65,6 +65,9 @@ public:
 
     void SetAccent(const QColor& accent);
 
+    // The line an empty grid shows in its middle.
+    static QString EmptyHint() { return QStringLiteral("Drop files or folders here"); }
+
 signals:
     // A row was dragged from one position to another.
     void RowDragged(int from, int to);

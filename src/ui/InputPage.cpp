@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "DvdSource.h"
 #include "InputGrid.h"
+#include "convert/FolderFiles.h"
 #include "core/Platform.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
@@ -37,6 +38,17 @@ constexpr const char* kOpenFilter =
 constexpr std::size_t kDroppedNameLimit = 255;
 constexpr int kButtonLeft = 428;
 constexpr int kButtonWidth = 108;
+constexpr int kButtonStep = 32;
+
+// The media files under a folder go to the names to add, the others to the refused lines.
+void CollectFolder(const std::string& folder, std::vector<std::string>& media,
+                   std::vector<std::string>& refused) {
+    const FolderFiles found = FindFolderFiles(folder);
+    media.insert(media.end(), found.Media.begin(), found.Media.end());
+    for (const std::string& other : found.Others) {
+        refused.push_back(NotMediaText(other));
+    }
+}
 
 }  // namespace
 
@@ -65,6 +77,7 @@ InputPage::InputPage(InputList& inputs, TFFmpegVCL& engine, UserSettings& settin
         return created;
     };
     m_add = action("ActionAdd", "&Add Video...", QKeySequence("Ctrl+O"));
+    m_addFolder = action("ActionAddFolder", "Add &Folder...", QKeySequence("Ctrl+Shift+O"));
     m_delete = action("ActionDelete", "&Delete", QKeySequence(Qt::Key_Delete));
     m_clear = action("ActionClear", "&Clear", QKeySequence("Shift+Del"));
     m_moveUp = action("ActionMoveUp", "&Move Up", {});
@@ -89,15 +102,17 @@ InputPage::InputPage(InputList& inputs, TFFmpegVCL& engine, UserSettings& settin
     };
     m_addDvdButton = button("ButtonAddDVD", m_loadDvd, 8);
     m_addButton = button("ButtonAdd", m_add, 40);
-    button("ButtonDelete", m_delete, 90);
-    button("ButtonClear", m_clear, 122);
-    button("ButtonMoveUp", m_moveUp, 172);
-    button("ButtonMoveDown", m_moveDown, 204);
-    button("ButtonPlay", m_play, 254);
+    m_addFolderButton = button("ButtonAddFolder", m_addFolder, 40 + kButtonStep);
+    button("ButtonDelete", m_delete, 122);
+    button("ButtonClear", m_clear, 154);
+    button("ButtonMoveUp", m_moveUp, 204);
+    button("ButtonMoveDown", m_moveDown, 236);
+    button("ButtonPlay", m_play, 286);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName("PopupMenuGrid");
     m_popup->addAction(m_add);
+    m_popup->addAction(m_addFolder);
     m_popup->addAction(m_delete);
     m_popup->addAction(m_clear);
     m_popup->addSeparator();
@@ -111,6 +126,7 @@ InputPage::InputPage(InputList& inputs, TFFmpegVCL& engine, UserSettings& settin
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
 
     connect(m_add, &QAction::triggered, this, &InputPage::ActionAddExecute);
+    connect(m_addFolder, &QAction::triggered, this, &InputPage::ActionAddFolderExecute);
     const auto listAction = [this](QAction* bound, std::function<void(InputList&)> change) {
         connect(bound, &QAction::triggered, this, [this, change = std::move(change)] {
             change(m_inputs);
@@ -142,11 +158,26 @@ void InputPage::SetDvdVisible(bool visible) {
     m_loadDvd->setVisible(visible);
     m_loadDvd->setEnabled(visible);
     m_addDvdButton->setVisible(visible);
-    m_addButton->move(kButtonLeft, visible ? 40 : 8);
+    const int top = visible ? 40 : 8;
+    m_addButton->move(kButtonLeft, top);
+    m_addFolderButton->move(kButtonLeft, top + kButtonStep);
 }
 
 void InputPage::AddFiles(const std::vector<std::string>& names) {
-    if (names.empty()) {
+    AddAndReport(names, {});
+}
+
+void InputPage::AddFolder(const std::string& folder) {
+    BusyScope busy;
+    std::vector<std::string> media;
+    std::vector<std::string> refused;
+    CollectFolder(folder, media, refused);
+    AddAndReport(media, std::move(refused));
+}
+
+void InputPage::AddAndReport(const std::vector<std::string>& names,
+                             std::vector<std::string> refused) {
+    if (names.empty() && refused.empty()) {
         return;
     }
     BusyScope busy;
@@ -176,6 +207,8 @@ void InputPage::AddFiles(const std::vector<std::string>& names) {
     if (m_inputs.Count() > before) {
         m_grid->scrollTo(m_model->index(m_inputs.Count() - 1, 0));
     }
+    failed.insert(failed.begin(), std::make_move_iterator(refused.begin()),
+                  std::make_move_iterator(refused.end()));
     if (!failed.empty()) {
         TFormFailedAddFile report(failed, m_edition, window());
         const QRect main = window()->frameGeometry();
@@ -188,15 +221,17 @@ void InputPage::AddFiles(const std::vector<std::string>& names) {
 void InputPage::DropFiles(const std::vector<std::string>& names) {
     BusyScope busy;
     std::vector<std::string> media;
+    std::vector<std::string> refused;
     for (const std::string& dropped : names) {
         const std::string name = dropped.substr(0, kDroppedNameLimit);
         std::error_code error;
-        if (std::filesystem::is_directory(name, error) || !IsMediaExtension(FileExtension(name))) {
-            continue;
+        if (std::filesystem::is_directory(name, error)) {
+            CollectFolder(name, media, refused);
+        } else if (IsMediaExtension(FileExtension(name))) {
+            media.push_back(name);
         }
-        media.push_back(name);
     }
-    AddFiles(media);
+    AddAndReport(media, std::move(refused));
 }
 
 void InputPage::Refresh() {
@@ -214,6 +249,15 @@ void InputPage::ActionAddExecute() {
     }
     AddFiles(names);
     m_settings.LastOpenDir = WithTrailingBackslash(ExtractFilePath(names.front()));
+}
+
+void InputPage::ActionAddFolderExecute() {
+    std::string folder = m_settings.LastOpenDir;
+    if (!BrowseForFolder(window(), folder, "Add Folder")) {
+        return;
+    }
+    AddFolder(folder);
+    m_settings.LastOpenDir = WithTrailingBackslash(folder);
 }
 
 void InputPage::ActionPlayExecute() {

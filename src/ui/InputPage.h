@@ -33,13 +33,18 @@ public:
 
     // Adds the files the probe can open and reports the others.
     void AddFiles(const std::vector<std::string>& names);
-    // Adds the media files among dropped names; folders and other files are skipped.
+    // Adds the media files under a folder, at every depth and sorted by path; its other
+    // files join the report of the files that could not be added.
+    void AddFolder(const std::string& folder);
+    // Adds the media files among dropped names and under dropped folders; other dropped
+    // files are skipped.
     void DropFiles(const std::vector<std::string>& names);
     // The list changed outside the page (emptied by the wizard).
     void Refresh();
 
     NextGrid* Grid() const { return m_grid; }
     QAction* ActionAdd() const { return m_add; }
+    QAction* ActionAddFolder() const { return m_addFolder; }
     QAction* ActionDelete() const { return m_delete; }
     QAction* ActionClear() const { return m_clear; }
     QAction* ActionMoveUp() const { return m_moveUp; }
@@ -51,6 +56,10 @@ public:
 
 private:
     void ActionAddExecute();
+    void ActionAddFolderExecute();
+    // Adds the files and reports, in one window, those the probe refused after the lines
+    // of the files already refused.
+    void AddAndReport(const std::vector<std::string>& names, std::vector<std::string> refused);
     void ActionPlayExecute();
     void ActionLoadDVDExecute();
     void ListChanged();
@@ -65,7 +74,9 @@ private:
     NextGrid* m_grid;
     QPushButton* m_addDvdButton;
     QPushButton* m_addButton;
+    QPushButton* m_addFolderButton;
     QAction* m_add;
+    QAction* m_addFolder;
     QAction* m_delete;
     QAction* m_clear;
     QAction* m_moveUp;

@@ -1,14 +1,19 @@
 #include "Log.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 #include "Dialogs.h"
+#include "LogLines.h"
 #include "Placements.h"
+#include "core/Ini.h"
 #include "core/Placement.h"
 
 namespace mw {
@@ -18,6 +23,15 @@ namespace {
 constexpr int kButtonWidth = 75;
 constexpr int kButtonGap = 8;
 constexpr int kPanelHeight = 40;
+constexpr QSize kReadableSize(760, 420);
+// The size inside the frame, kept beside the placement, whose size is the frame's.
+constexpr std::string_view kClientWidthKey = "clientwidth";
+constexpr std::string_view kClientHeightKey = "clientheight";
+
+QSize ScreenSpace() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : kReadableSize;
+}
 
 }  // namespace
 
@@ -28,12 +42,18 @@ TFormLog::TFormLog(QWidget* parent)
     setObjectName("FormLog");
     setWindowTitle("Log");
     setMinimumSize(265, 125);
-    resize(455, 182);
+    resize(kReadableSize.boundedTo(ScreenSpace()));
 
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName("MemoLog");
     m_memo->setReadOnly(true);
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_showAll = new QCheckBox("Show all library messages", this);
+    m_showAll->setObjectName("CheckBoxShowAll");
+    m_showAll->setContentsMargins(kButtonGap, kButtonGap / 2, kButtonGap, 0);
 
     m_panelBottom = new QWidget(this);
     m_panelBottom->setObjectName("PanelBottom");
@@ -56,15 +76,20 @@ TFormLog::TFormLog(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_memo);
+    layout->addWidget(m_showAll);
     layout->addWidget(m_panelBottom);
 
     connect(m_ok, &QPushButton::clicked, this, &TFormLog::close);
     connect(m_delete, &QPushButton::clicked, this, &TFormLog::ButtonDeleteClick);
     connect(m_save, &QPushButton::clicked, this, &TFormLog::ButtonSaveClick);
+    connect(m_showAll, &QCheckBox::toggled, this, &TFormLog::ShowLines);
 }
 
 void TFormLog::AddLogLine(const QString& text) {
-    m_memo->appendPlainText(text);
+    m_lines << text;
+    if (Shown(text)) {
+        m_memo->appendPlainText(text);
+    }
 }
 
 void TFormLog::ShowLog() {
@@ -74,8 +99,27 @@ void TFormLog::ShowLog() {
 }
 
 QStringList TFormLog::Lines() const {
+    return m_lines;
+}
+
+QStringList TFormLog::ShownLines() const {
     const QString text = m_memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+bool TFormLog::Shown(const QString& line) const {
+    return m_showAll->isChecked() || ShownByDefault(line);
+}
+
+void TFormLog::ShowLines() {
+    QStringList shown;
+    for (const QString& line : m_lines) {
+        if (Shown(line)) {
+            shown << line;
+        }
+    }
+    m_memo->setPlainText(shown.join('\n'));
+    m_memo->moveCursor(QTextCursor::End);
 }
 
 void TFormLog::LayoutButtons() {
@@ -86,13 +130,28 @@ void TFormLog::LayoutButtons() {
 }
 
 void TFormLog::SavePlacement() {
-    if (!m_settingsFolder.empty()) {
-        SaveWindowPlacement(*this, kLogPlacementSection, m_settingsFolder);
+    if (m_settingsFolder.empty()) {
+        return;
+    }
+    SaveWindowPlacement(*this, kLogPlacementSection, m_settingsFolder);
+    const QSize client = isMaximized() ? normalGeometry().size() : size();
+    Ini(PlacementFile("", m_settingsFolder))
+        .WriteStrings(kLogPlacementSection, {{kClientWidthKey, std::to_string(client.width())},
+                                             {kClientHeightKey, std::to_string(client.height())}});
+}
+
+void TFormLog::RestoreSize() {
+    const Ini ini(PlacementFile("", m_settingsFolder));
+    const QSize stored(ini.ReadInteger(kLogPlacementSection, kClientWidthKey, 0),
+                       ini.ReadInteger(kLogPlacementSection, kClientHeightKey, 0));
+    if (stored.width() > 0 && stored.height() > 0) {
+        resize(stored.boundedTo(ScreenSpace()).expandedTo(minimumSize()));
     }
 }
 
 void TFormLog::showEvent(QShowEvent* event) {
     if (!m_settingsFolder.empty()) {
+        RestoreSize();
         RestoreWindowPlacement(*this, kLogPlacementSection, m_settingsFolder);
     }
     LayoutButtons();
@@ -119,6 +178,7 @@ void TFormLog::ButtonDeleteClick() {
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         m_memo->clear();
+        m_lines.clear();
         // Once the log was emptied, it is never saved again in this run.
         m_save->setEnabled(false);
     }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <string>
 
+class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -10,7 +11,8 @@ class QWidget;
 namespace mw {
 
 // The log window: every line the program and the media libraries report, for the life of
-// the process. Closing it only hides it.
+// the process. Of the libraries' messages it shows warnings and errors unless asked for all.
+// Long lines wrap. Closing it only hides it; its place and size are kept in the settings.
 class TFormLog : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +23,13 @@ public:
 
     void AddLogLine(const QString& text);
     void ShowLog();
+    // Every line, shown or not.
     QStringList Lines() const;
+    // The lines the window shows.
+    QStringList ShownLines() const;
+
+    QPlainTextEdit* MemoLog() const { return m_memo; }
+    QCheckBox* CheckBoxShowAll() const { return m_showAll; }
 
     QPushButton* ButtonOK() const { return m_ok; }
     QPushButton* ButtonDelete() const { return m_delete; }
@@ -40,9 +48,14 @@ protected:
 private:
     void ButtonDeleteClick();
     void ButtonSaveClick();
+    bool Shown(const QString& line) const;
+    void ShowLines();
+    void RestoreSize();
 
     QPlainTextEdit* m_memo;
+    QStringList m_lines;
     QWidget* m_panelBottom;
+    QCheckBox* m_showAll;
     QPushButton* m_ok;
     QPushButton* m_delete;
     QPushButton* m_save;

@@ -31,6 +31,7 @@
 #include "ImageButton.h"
 #include "InputPage.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "ModePage.h"
 #include "PageWidgets.h"
 #include "Placements.h"
@@ -114,14 +115,12 @@ TFormMain::TFormMain(const EditionConfig& edition, TFormLog& log, CompletionPlat
     resize(kDesignedWindow);
     CreateControls();
 
-    // Every library message reaches the log window, in full detail.
+    // Every library message reaches the log window, in full detail; the window chooses
+    // which it shows.
     TFFLogger& logger = TFFLogger::Instance();
     logger.SetOnLog(
         [this](const void*, std::uint32_t threadId, TLogLevel level, const std::string& text) {
-            m_log.AddLogLine(QString("#%1.%2: %3")
-                                 .arg(threadId)
-                                 .arg(static_cast<int>(level))
-                                 .arg(QString::fromStdString(text)));
+            m_log.AddLogLine(LibraryLogLine(threadId, level, QString::fromStdString(text)));
         });
     logger.SetLogLevel(llDebug);
 

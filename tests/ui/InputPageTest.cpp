@@ -6,9 +6,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "UiSupport.h"
 #include "core/EditionConfig.h"
@@ -247,6 +249,82 @@ TEST_F(InputPageTest, DropsTakeMediaFilesOnly) {
     EXPECT_TRUE(dialogs.Messages.empty());
 }
 
+// How a folder reaches the page: chosen with the folder button, or dropped on the window.
+struct FolderRoute {
+    const char* Name;
+    std::function<void(TFormMain&, test::ScriptedDialogs&, const std::string&)> Add;
+};
+
+TEST_F(InputPageTest, AFolderAddsItsMediaAtEveryDepthAndReportsTheRest) {
+    const FolderRoute routes[] = {
+        {"button",
+         [](TFormMain& main, test::ScriptedDialogs& dialogs, const std::string& folder) {
+             dialogs.ChosenFolder = folder;
+             main.Step1()->findChild<QPushButton*>("ButtonAddFolder")->click();
+         }},
+        {"drop",
+         [](TFormMain& main, test::ScriptedDialogs&, const std::string& folder) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
+             QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton,
+                                   Qt::NoModifier);
+             QCoreApplication::sendEvent(&main, &enter);
+             QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton,
+                             Qt::NoModifier);
+             QCoreApplication::sendEvent(&main, &drop);
+         }},
+    };
+    for (const FolderRoute& route : routes) {
+        SCOPED_TRACE(route.Name);
+        Page().ActionClear()->trigger();
+        const std::string folder = m_account.Folder().File(std::string(route.Name) + "/");
+        std::filesystem::create_directories(folder + "season/.thumbs");
+        std::filesystem::copy_file(test::Media().Song, folder + "z.mp3");
+        std::filesystem::copy_file(test::Media().Video, folder + "season/a.mp4");
+        std::filesystem::copy_file(test::Media().Video, folder + "season/.thumbs/a.mp4");
+        std::filesystem::copy_file(test::Media().Video, folder + ".clip.mp4");
+        test::WriteTextFile(folder + "season/notes.txt", "not media");
+        std::filesystem::create_directory_symlink(folder, folder + "season/back");
+
+        test::ScriptedDialogs dialogs;
+        QStringList reported;
+        dialogs.OnModal = [&](QDialog& dialog) {
+            auto& report = dynamic_cast<TFormFailedAddFile&>(dialog);
+            for (int i = 0; i < report.ListViewFiles()->count(); ++i) {
+                reported << report.ListViewFiles()->item(i)->text();
+            }
+            return int(QDialog::Accepted);
+        };
+        route.Add(*m_windows.Main, dialogs, folder);
+
+        EXPECT_EQ(Names(), (std::vector<std::string>{folder + "season/a.mp4", folder + "z.mp3"}));
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].startsWith(QString::fromStdString(folder + "season/notes.txt")))
+            << reported[0].toStdString();
+    }
+    EXPECT_EQ(m_windows.Main->Settings().LastOpenDir, m_account.Folder().File("button/"));
+}
+
+TEST_F(InputPageTest, TheEmptyListAsksForDrops) {
+    NextGrid& grid = *Page().Grid();
+    const auto drawn = [&] {
+        const QImage shot = grid.viewport()->grab().toImage();
+        const QRect middle(0, shot.height() / 2 - 20, shot.width(), 40);
+        QSet<QRgb> colours;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                colours.insert(shot.pixel(x, y));
+            }
+        }
+        return colours.size() > 1;
+    };
+    EXPECT_EQ(NextGrid::EmptyHint(), "Drop files or folders here");
+    EXPECT_TRUE(drawn());
+    Page().AddFiles({test::Media().Song});
+    Page().ActionClear()->trigger();
+    EXPECT_TRUE(drawn());
+}
+
 TEST_F(InputPageTest, UnreadableFilesAreReportedTogether) {
     std::vector<std::string> broken;
     for (const char* name : {"a.avi", "b.mp4", "c.mp3"}) {
@@ -328,6 +406,7 @@ TEST_F(InputPageTest, ActionsAndPopupMenu) {
     };
     const ActionRow rows[] = {
         {Page().ActionAdd(), "&Add Video...", QKeySequence("Ctrl+O")},
+        {Page().ActionAddFolder(), "Add &Folder...", QKeySequence("Ctrl+Shift+O")},
         {Page().ActionDelete(), "&Delete", QKeySequence(Qt::Key_Delete)},
         {Page().ActionClear(), "&Clear", QKeySequence("Shift+Del")},
         {Page().ActionMoveUp(), "&Move Up", {}},
@@ -344,8 +423,8 @@ TEST_F(InputPageTest, ActionsAndPopupMenu) {
             menu << (entry->isSeparator() ? "-" : entry->text());
         }
     }
-    EXPECT_EQ(menu, (QStringList{"&Add Video...", "&Delete", "&Clear", "-", "&Move Up",
-                                 "M&ove Down", "-", "&Play"}));
+    EXPECT_EQ(menu, (QStringList{"&Add Video...", "Add &Folder...", "&Delete", "&Clear", "-",
+                                 "&Move Up", "M&ove Down", "-", "&Play"}));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <atomic>
 #include <thread>
 
@@ -84,6 +89,8 @@ TEST(LogWindow, PlacementIsRestoredOnScreen) {
     test::TempDir dir;
     TFormLog log;
     log.SetSettingsFolder(dir.Path());
+    // Small enough for the position to fit on the test screen as it is.
+    log.resize(455, 182);
     log.show();
     log.move(70, 60);
     log.close();
@@ -100,6 +107,85 @@ TEST(LogWindow, PlacementIsRestoredOnScreen) {
     log.show();
     const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
     EXPECT_EQ(log.x(), screen - log.frameGeometry().width());
+}
+
+TEST(LogWindow, OpensReadableAndKeepsItsSizeAndPlace) {
+    test::TempDir dir;
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    {
+        TFormLog log;
+        log.SetSettingsFolder(dir.Path());
+        log.show();
+        EXPECT_EQ(log.size(), QSize(760, 420).boundedTo(screen));
+        log.resize(600, 300);
+        log.move(40, 30);
+        log.close();
+    }
+    {
+        TFormLog log;
+        log.SetSettingsFolder(dir.Path());
+        log.show();
+        EXPECT_EQ(log.size(), QSize(600, 300));
+        EXPECT_EQ(log.pos(), QPoint(40, 30));
+        log.close();
+    }
+    // A size stored for a larger screen is cut to this one.
+    Ini(dir.File("system.dat")).WriteInteger("FormLog", "clientwidth", 5000);
+    TFormLog log;
+    log.SetSettingsFolder(dir.Path());
+    log.show();
+    EXPECT_EQ(log.size(), QSize(screen.width(), 300));
+}
+
+TEST(LogWindow, LongLinesWrapInsteadOfScrollingSideways) {
+    TFormLog log;
+    log.resize(400, 300);
+    log.show();
+    log.AddLogLine("#3.4: " + QString("word ").repeated(60));
+    log.AddLogLine("#3.3: /" + QString("folder").repeated(60) + "/clip.mp4");
+    QCoreApplication::processEvents();
+    const QPlainTextEdit& memo = *log.MemoLog();
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
+    for (int block = 0; block < 2; ++block) {
+        EXPECT_GT(memo.document()->findBlockByNumber(block).layout()->lineCount(), 1) << block;
+    }
+}
+
+TEST(LogWindow, LibraryMessagesBelowWarningsOnlyOnDemand) {
+    struct LineRow {
+        const char* Text;
+        bool ShownByDefault;
+    };
+    const LineRow rows[] = {
+        {"#9.1: panic", true},           {"#9.3: an error", true},
+        {"#9.4: a warning", true},       {"#9.5: some information", false},
+        {"#9.6: verbose detail", false}, {"#9.7: debugging", false},
+        {"File load error: x", true},    {"#x.7: not a library line", true},
+    };
+    TFormLog log;
+    QStringList all;
+    QStringList important;
+    for (const LineRow& row : rows) {
+        log.AddLogLine(row.Text);
+        all << row.Text;
+        if (row.ShownByDefault) {
+            important << row.Text;
+        }
+    }
+    QCheckBox& showAll = *log.CheckBoxShowAll();
+    EXPECT_EQ(showAll.text(), "Show all library messages");
+    EXPECT_FALSE(showAll.isChecked());
+    EXPECT_EQ(log.ShownLines(), important);
+    EXPECT_EQ(log.Lines(), all);
+
+    showAll.setChecked(true);
+    EXPECT_EQ(log.ShownLines(), all);
+    log.AddLogLine("#9.7: later");
+    EXPECT_EQ(log.ShownLines().last(), "#9.7: later");
+
+    showAll.setChecked(false);
+    EXPECT_EQ(log.ShownLines(), important);
+    EXPECT_EQ(log.Lines().size(), all.size() + 1);
 }
 
 TEST(LogWindow, LibraryMessagesCarryThreadAndLevel) {

@@ -436,6 +436,7 @@ TEST(Wizard, LoadDvdMovesTheAddButton) {
         test::ProgramWindows windows(edition);
         InputPage& page = *windows.Main->Step1();
         EXPECT_EQ(Find<QWidget>(page, "ButtonAdd")->y(), dvd ? 40 : 8);
+        EXPECT_EQ(Find<QWidget>(page, "ButtonAddFolder")->y(), dvd ? 72 : 40);
         EXPECT_EQ(Find<QWidget>(page, "ButtonAddDVD")->isVisibleTo(&page), dvd);
         EXPECT_EQ(page.ActionLoadDVD()->isVisible(), dvd);
     }
