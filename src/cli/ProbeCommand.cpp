@@ -23,6 +23,7 @@ struct ProbeResult {
     TFileStreamInfo Format;
     bool HasVideo = false;
     TVideoStreamInfo Video;
+    bool Cover = false;  // the picture stream is a song's cover, not a video
     bool HasAudio = false;
     TAudioStreamInfo Audio;
 };
@@ -53,6 +54,8 @@ ProbeResult ProbeFile(TAVProbe& probe, const std::string& file) {
     probe.GetFileStreamInfo(result.Format);
     if (probe.VideoStreamIndex() >= 0) {
         result.HasVideo = probe.GetVideoStreamInfo(probe.VideoStreamIndex(), result.Video);
+        result.Cover = (probe.Context()->streams[probe.VideoStreamIndex()]->disposition &
+                        AV_DISPOSITION_ATTACHED_PIC) != 0;
     }
     if (probe.AudioStreamIndex() >= 0) {
         result.HasAudio = probe.GetAudioStreamInfo(probe.AudioStreamIndex(), result.Audio);
@@ -88,7 +91,7 @@ void WriteFormat(JsonWriter& json, const TFileStreamInfo& f) {
     json.EndObject();
 }
 
-void WriteVideo(JsonWriter& json, const TVideoStreamInfo& v) {
+void WriteVideo(JsonWriter& json, const TVideoStreamInfo& v, bool cover) {
     json.BeginObject();
     WriteCommon(json, v);
     json.Member("Height", std::int64_t{v.Height});
@@ -97,6 +100,8 @@ void WriteVideo(JsonWriter& json, const TVideoStreamInfo& v) {
     json.Member("PixelFormat", std::int64_t{v.PixelFormat});
     json.Member("FrameRateNum", std::int64_t{v.FrameRateNum});
     json.Member("FrameRateDen", std::int64_t{v.FrameRateDen});
+    json.Member("Rotation", std::int64_t{v.Rotation});
+    json.Member("Cover", cover);
     json.EndObject();
 }
 
@@ -132,7 +137,7 @@ void WriteJson(const std::vector<ProbeResult>& results) {
         }
         json.Key("video");
         if (r.HasVideo) {
-            WriteVideo(json, r.Video);
+            WriteVideo(json, r.Video, r.Cover);
         } else {
             json.Null();
         }
@@ -167,10 +172,14 @@ void WriteText(const ProbeResult& r) {
     }
     if (r.HasVideo) {
         const TVideoStreamInfo& v = r.Video;
-        std::printf("  Video #%d: %s, %dx%d, aspect %.3f, %d/%d fps, bit rate %s\n", r.Counts[6],
-                    v.CodecName.c_str(), v.Width, v.Height,
-                    static_cast<double>(v.DisplayAspectRatio), v.FrameRateNum, v.FrameRateDen,
-                    BitRateText(v.BitRate).c_str());
+        std::printf("  %s #%d: %s, %dx%d, aspect %.3f, %d/%d fps, bit rate %s",
+                    r.Cover ? "Cover" : "Video", r.Counts[6], v.CodecName.c_str(), v.Width,
+                    v.Height, static_cast<double>(v.DisplayAspectRatio), v.FrameRateNum,
+                    v.FrameRateDen, BitRateText(v.BitRate).c_str());
+        if (v.Rotation != 0) {
+            std::printf(", shown turned %d degrees", v.Rotation);
+        }
+        std::printf("\n");
     }
     if (r.HasAudio) {
         const TAudioStreamInfo& a = r.Audio;

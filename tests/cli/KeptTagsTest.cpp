@@ -63,6 +63,8 @@ TEST(KeptTags, SongsKeepTheirTagsAndCoverInEveryAudioFormat) {
     };
     const std::string mp3 = make("song.mp3", "libmp3lame");
     const std::string flac = make("song.flac", "flac");
+    const test::ProcessResult probed = test::RunProcess({MW_CLI, "probe", "--json", mp3});
+    EXPECT_NE(probed.Out.find("\"Cover\":true"), std::string::npos) << probed.Out;
     const std::string coverHash = PictureHash(mp3);
     ASSERT_NE(coverHash, "");
     struct Case {

@@ -54,11 +54,15 @@ TEST(UprightPictures, TurnedClipsComeOutAsTheyAreShown) {
     Stock({"-f", "lavfi", "-i",
            "testsrc2=s=640x360:d=1,drawbox=x=0:y=0:w=120:h=120:color=red:t=fill", "-c:v", "libx264",
            "-pix_fmt", "yuv420p", flat});
+    // The muxer's "rotate" tag counts the other way round from the turn that shows the
+    // picture upright, which the probe reports.
     struct Case {
         const char* Rotate;
         const char* Shown;
+        const char* Turn;
     };
-    for (const Case& c : {Case{"90", "360x640"}, Case{"180", "640x360"}, Case{"270", "360x640"}}) {
+    for (const Case& c : {Case{"90", "360x640", "270"}, Case{"180", "640x360", "180"},
+                          Case{"270", "360x640", "90"}}) {
         SCOPED_TRACE(std::string("rotate ") + c.Rotate);
         const std::string phone = dir.File(std::string("phone") + c.Rotate + ".mp4");
         Stock({"-i", flat, "-c", "copy", "-metadata:s:v:0", std::string("rotate=") + c.Rotate,
@@ -75,6 +79,9 @@ TEST(UprightPictures, TurnedClipsComeOutAsTheyAreShown) {
         EXPECT_EQ(RedCorner(avi), shown);
         EXPECT_TRUE(test::DecodesCleanly(avi));
 
+        const test::ProcessResult json = test::RunProcess({MW_CLI, "probe", "--json", phone});
+        EXPECT_NE(json.Out.find(std::string("\"Rotation\":") + c.Turn), std::string::npos)
+            << json.Out;
         const test::ProcessResult probed = test::RunProcess({MW_CLI, "probe", phone});
         EXPECT_NE(probed.Out.find(std::string(", ") + c.Shown + ", "), std::string::npos)
             << probed.Out;
