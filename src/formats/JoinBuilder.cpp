@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AspectRatioText.h"
 #include "FormatCatalog.h"
+#include "FrameShapeText.h"
 #include "OptionBuilder.h"
 #include "PresetCatalog.h"
 #include "core/UserSettings.h"

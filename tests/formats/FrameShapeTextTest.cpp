@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "formats/AspectRatioText.h"
+#include "formats/FrameShapeText.h"
 
 namespace mw {
 namespace {

@@ -1,4 +1,4 @@
-#include "AspectRatioText.h"
+#include "FrameShapeText.h"
 
 #include <array>
 #include <cmath>
