@@ -20,11 +20,13 @@ constexpr int kChunkSectors = 128;
 class DvdChapterStream final : public SourceStream {
 public:
     DvdChapterStream(std::unique_ptr<dvd::DVDPlugIn> plugIn, const dvd::TDVDChapterStream& info,
-                     std::vector<dvd::TDVDStreamWindow> windows, const DvdTitleChoice& choice)
+                     std::vector<dvd::TDVDStreamWindow> windows, const DvdTitleChoice& choice,
+                     std::vector<SourceChapter> chapters)
         : m_plugIn(std::move(plugIn)),
           m_info(info),
           m_windows(std::move(windows)),
           m_choice(choice),
+          m_chapters(std::move(chapters)),
           m_chunk(static_cast<std::size_t>(kChunkSectors) * dvd::kSectorSize) {}
 
     int Read(std::uint8_t* data, int size) override {
@@ -91,6 +93,8 @@ public:
 
     std::string LastError() const override { return m_error; }
 
+    std::vector<SourceChapter> Chapters() const override { return m_chapters; }
+
 private:
     bool Fetch(std::int64_t sector) {
         const int read = m_plugIn->DVDReadChapters(static_cast<std::uint32_t>(sector),
@@ -108,12 +112,31 @@ private:
     dvd::TDVDChapterStream m_info;
     std::vector<dvd::TDVDStreamWindow> m_windows;
     DvdTitleChoice m_choice;
+    std::vector<SourceChapter> m_chapters;
     std::vector<char> m_chunk;
     std::int64_t m_chunkStart = 0;
     std::int64_t m_chunkBytes = 0;
     std::int64_t m_position = 0;
     std::string m_error;
 };
+
+// The chosen chapters of a title, timed from the start of the first one, as the title's
+// table gives their lengths (for as many chapters as it keeps lengths of).
+std::vector<SourceChapter> ChosenChapters(const dvd::TDVDTitle& title, int from, int to) {
+    std::vector<SourceChapter> chapters;
+    const int last = std::min({to, title.ChapterCount - 1, dvd::kMaxChapters - 1});
+    std::int64_t start = 0;
+    for (int c = std::max(from, 0); c <= last; ++c) {
+        const double length = title.Chapters[c];
+        if (!(length > 0.0) || length > 86400.0) {
+            break;
+        }
+        const std::int64_t end = start + static_cast<std::int64_t>(length * 1e6 + 0.5);
+        chapters.push_back({start, end, "Chapter " + std::to_string(c + 1)});
+        start = end;
+    }
+    return chapters;
+}
 
 }  // namespace
 
@@ -172,8 +195,9 @@ std::unique_ptr<SourceStream> DvdTitleSource::Open(std::string& error) const {
         return nullptr;
     }
     std::vector<dvd::TDVDStreamWindow> windows = plugIn->DVDGetChapterWindows();
-    return std::make_unique<DvdChapterStream>(std::move(plugIn), info, std::move(windows),
-                                              m_choice);
+    return std::make_unique<DvdChapterStream>(
+        std::move(plugIn), info, std::move(windows), m_choice,
+        ChosenChapters(record, m_choice.ChapterFrom, m_choice.ChapterTo));
 }
 
 }  // namespace mw

@@ -25,10 +25,33 @@ TEST(DvdConvertCommand, ConvertsTheChosenChaptersAndTrack) {
     const std::string output = out + "/Title1.mp4";
     ASSERT_TRUE(std::filesystem::exists(output));
     EXPECT_TRUE(test::DecodesCleanly(output));
-    auto probe = test::FFprobe(output);
+    auto probe = test::FFprobe(output, {"-show_chapters"});
     EXPECT_NEAR(std::stod(probe["format.duration"]), 4.2, 0.1);
     EXPECT_EQ(probe["streams.stream.0.codec_type"], "video");
     EXPECT_EQ(probe["streams.stream.1.codec_type"], "audio");
+    // The chosen chapters are the output's, from its start.
+    EXPECT_EQ(probe["chapters.chapter.0.tags.title"], "Chapter 2");
+    EXPECT_EQ(probe["chapters.chapter.1.tags.title"], "Chapter 3");
+    EXPECT_EQ(probe.count("chapters.chapter.2.start_time"), 0u);
+    EXPECT_NEAR(std::stod(probe["chapters.chapter.0.start_time"]), 0.0, 0.05);
+    EXPECT_NEAR(std::stod(probe["chapters.chapter.1.start_time"]),
+                std::stod(probe["chapters.chapter.0.end_time"]), 0.001);
+    EXPECT_NEAR(std::stod(probe["chapters.chapter.1.end_time"]), 4.2, 0.3);
+}
+
+// A whole wide-screen title keeps its shape and its chapters.
+TEST(DvdConvertCommand, AWholeTitleKeepsItsShapeAndChapters) {
+    test::TempDir dir;
+    const std::string out = dir.File("out");
+    const test::ProcessResult run = Cli({"convert", "--format", "MOV", "--out", out, "--dvd",
+                                         test::DvdFixtureRoot(), "--title", "1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const std::string output = out + "/Title1.mov";
+    EXPECT_TRUE(test::DecodesCleanly(output));
+    auto probe = test::FFprobe(output, {"-show_chapters"});
+    EXPECT_EQ(probe["streams.stream.0.display_aspect_ratio"], "16:9");
+    EXPECT_EQ(probe["chapters.chapter.2.tags.title"], "Chapter 3");
+    EXPECT_EQ(probe.count("chapters.chapter.3.start_time"), 0u);
 }
 
 TEST(DvdConvertCommand, TitlesChaptersAndStreamsTheDiscLacksFailTheCommand) {

@@ -29,6 +29,13 @@ struct SourceWindow {
     std::int64_t EndUs = 0;
 };
 
+// A chapter of a source, in microseconds from the source's start.
+struct SourceChapter {
+    std::int64_t StartUs = 0;
+    std::int64_t EndUs = 0;
+    std::string Title;
+};
+
 // An opened source: its bytes, read from a position.
 class SourceStream {
 public:
@@ -44,6 +51,8 @@ public:
     virtual std::vector<SourceWindow> Windows() const = 0;
     // Why the last read failed.
     virtual std::string LastError() const = 0;
+    // The chapters the source is divided into, in order; none by default.
+    virtual std::vector<SourceChapter> Chapters() const { return {}; }
 };
 
 // An input that is no file (a DVD title's chapters): opened anew whenever a probe or a

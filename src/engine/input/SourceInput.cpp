@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/EngineError.h"
 #include "engine/FFmpegLoader.h"
+#include "engine/common/AVPtr.h"
+#include "engine/common/Chapters.h"
 #include "engine/files/OpenErrors.h"
 
 namespace mw {
@@ -184,6 +187,19 @@ OpenedSource OpenSourceInput(const InputSource& source, std::string& error) {
     }
     if (!opened.Windows.empty()) {
         context->start_time = opened.Windows.front().StartUs;
+    }
+    // The source's chapters become the demuxer's, on the clock of its streams.
+    const std::int64_t origin = opened.Windows.empty() ? 0 : opened.Windows.front().StartUs;
+    for (const SourceChapter& chapter : opened.Io->Stream().Chapters()) {
+        AVDictionary* tags = nullptr;
+        av_dict_set(&tags, "title", chapter.Title.c_str(), 0);
+        AVPtr<AVDictionary> owned(tags);
+        try {
+            AppendChapter(context.get(), origin + chapter.StartUs, origin + chapter.EndUs, tags);
+        } catch (const EngineError& failure) {
+            error = name + ": " + failure.what();
+            return opened;
+        }
     }
     opened.Context = std::move(context);
     return opened;

@@ -3,10 +3,9 @@
 
 extern "C" {
 #include <libavutil/mathematics.h>
-#include <libavutil/mem.h>
 }
 
-#include "engine/EngineError.h"
+#include "engine/common/Chapters.h"
 #include "engine/task/CustomFFmpeg.h"
 #include "engine/task/TaskFiles.h"
 
@@ -27,29 +26,6 @@ std::string ChapterName(const std::string& fileName) {
     return name;
 }
 
-// Adds a chapter from start to end (microseconds of the output) with the tags given.
-void AddChapter(AVFormatContext* muxer, std::int64_t start, std::int64_t end,
-                const AVDictionary* tags) {
-    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-    if (!chapter) {
-        throw EngineError("Could not allocate a chapter");
-    }
-    chapter->id = static_cast<std::int64_t>(muxer->nb_chapters) + 1;
-    chapter->time_base = kMicroseconds;
-    chapter->start = start;
-    chapter->end = end;
-    av_dict_copy(&chapter->metadata, tags, 0);
-    auto** grown = static_cast<AVChapter**>(
-        av_realloc_array(muxer->chapters, muxer->nb_chapters + 1, sizeof(AVChapter*)));
-    if (!grown) {
-        av_dict_free(&chapter->metadata);
-        av_free(chapter);
-        throw EngineError("Could not allocate a chapter");
-    }
-    muxer->chapters = grown;
-    muxer->chapters[muxer->nb_chapters++] = chapter;
-}
-
 }  // namespace
 
 void TCustomFFmpeg::SetChapters(OutputFile& output) const {
@@ -67,7 +43,7 @@ void TCustomFFmpeg::SetChapters(OutputFile& output) const {
             }
             AVDictionary* tags = nullptr;
             av_dict_set(&tags, "title", ChapterName(input.FileName).c_str(), 0);
-            AddChapter(muxer, start, std::min(start + duration, limit), tags);
+            AppendChapter(muxer, start, std::min(start + duration, limit), tags);
             av_dict_free(&tags);
             start += duration;
         }
@@ -89,8 +65,8 @@ void TCustomFFmpeg::SetChapters(OutputFile& output) const {
         if (start >= limit) {
             break;
         }
-        AddChapter(muxer, std::max<std::int64_t>(start, 0), std::min(end, limit),
-                   chapter->metadata);
+        AppendChapter(muxer, std::max<std::int64_t>(start, 0), std::min(end, limit),
+                      chapter->metadata);
     }
 }
 
