@@ -95,6 +95,8 @@ void DownloadProgressPage::RunChanged() {
                 item->setText(column, texts[column]);
             }
         }
+        // A reason longer than its column reads in full as the row's tip.
+        item->setToolTip(1, texts[1]);
     }
     SetStatusTexts(m_run->Status());
 }

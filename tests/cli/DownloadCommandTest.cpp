@@ -112,8 +112,15 @@ TEST_F(DownloadCommandTest, AnyLinkNotSavedFailsTheCommand) {
     const test::ProcessResult missingPage =
         Download({"--out", m_dir.Path(), VideoSite::Link("nopage")});
     EXPECT_EQ(missingPage.ExitCode, 1);
+    // The link's line says why: yt-dlp's own last error line (of the yt-dlp on this machine),
+    // then the watch page's failure.
+    EXPECT_NE(missingPage.Out.find("Resolver: The watch page could not be read either (HTTP "
+                                   "status 404)\nStatus: Failed.\nFailed: "),
+              std::string::npos)
+        << missingPage.Out;
     EXPECT_TRUE(
-        missingPage.Out.ends_with("Status: Failed.\nTotal files: 1\nSucceeded: 0\nFailed: 1\n"))
+        missingPage.Out.ends_with("the watch page could not be read either: HTTP status "
+                                  "404\nTotal files: 1\nSucceeded: 0\nFailed: 1\n"))
         << missingPage.Out;
 
     test::WriteTextFile(m_dir.File("file"), "in the way");
