@@ -283,7 +283,7 @@ void DownloadRun::YtDlpDone(const std::optional<Resolution>& answer, const std::
 void DownloadRun::ExpandPlaylist(const Resolution& playlist) {
     const auto at = m_rows.begin() + m_current;
     const std::optional<SiteLink> link = ParseSiteLink(at->Link);
-    std::string folder = SavedFileName(playlist.Title, playlist.Id, "");
+    const std::string folder = SavedFileName(playlist.Title, playlist.Id, "");
     std::vector<DownloadItem> videos;
     for (const PlaylistEntry& entry : playlist.Entries) {
         SiteLink video{SiteLink::Kind::Video, link->Scheme, entry.Id};

@@ -43,6 +43,10 @@ std::string SavedFileName(std::string_view title, std::string_view id, std::stri
     if (name.find_first_not_of(" .") == std::string::npos) {
         name = SanitizeFileName(WithoutControls(id));
     }
+    // Dots alone would name this folder or the one above it.
+    if (!name.empty() && name.find_first_not_of(" .") == std::string::npos) {
+        name = "_";
+    }
     const std::size_t room = kFileNameLimit - kNumberRoom - extension.size();
     if (name.size() > room) {
         std::size_t cut = room;

@@ -18,7 +18,8 @@ inline constexpr std::size_t kFileNameLimit = 255;
 
 // A saved file's name: the title (the video id when the title is empty) made a valid file
 // name and cut on a character boundary so that, with room for a "(N)" of a name taken
-// already, it and the extension fit kFileNameLimit.
+// already, it and the extension fit kFileNameLimit. A name of dots and spaces alone becomes
+// "_", so that no name, with or without an extension, leads out of its folder.
 std::string SavedFileName(std::string_view title, std::string_view id, std::string_view extension);
 
 }  // namespace mw

@@ -11,6 +11,7 @@
 #include "support/TodaysSite.h"
 #include "youtube/QualityPlan.h"
 #include "youtube/QualityPreference.h"
+#include "youtube/UntrustedText.h"
 
 namespace mw {
 namespace {
@@ -280,6 +281,10 @@ TEST_F(TodaysSiteTest, TitlesBecomeSafeNames) {
         EXPECT_TRUE(longTitle.starts_with(stem));
         EXPECT_NE(static_cast<unsigned char>(longTitle[stem.size()]) & 0xC0, 0x80);
     }
+    // A playlist folder or a file named by dots alone would lead out of the output folder.
+    EXPECT_EQ(SavedFileName("..", "..", ""), "_");
+    EXPECT_EQ(SavedFileName(" . ", "", ".mp4"), ".mp4");
+    EXPECT_EQ(SavedFileName("a/../b", "", ""), "a_.._b");
 }
 
 // yt-dlp's answer is untrusted: an address that is not http or https is never fetched or
