@@ -19,6 +19,7 @@
 #include "youtube/DownloadRun.h"
 #include "youtube/PostedCalls.h"
 #include "youtube/QualityPreference.h"
+#include "youtube/UntrustedText.h"
 
 namespace mw::cli {
 
@@ -80,38 +81,37 @@ class RunReport final : public DownloadRunObserver {
 public:
     void Attach(const DownloadRun& run) { m_run = &run; }
 
-    void ItemStarted(std::size_t row) override {
-        std::printf("Link: %s\n", m_run->Rows()[row].Name.c_str());
-        std::fflush(stdout);
-    }
-    void ItemResolved(std::size_t row) override {
-        std::printf("Title: %s\n", m_run->Rows()[row].Name.c_str());
-        std::fflush(stdout);
-    }
-    void ResolverReport(std::size_t, const std::string& line) override {
-        std::printf("Resolver: %s\n", line.c_str());
-        std::fflush(stdout);
-    }
-    void AttemptStarted(std::size_t) override {
-        std::printf("Quality: %s\n", m_run->Status().Quality.c_str());
-        std::fflush(stdout);
-    }
+    void ItemStarted(std::size_t row) override { Line("Link", m_run->Rows()[row].Name); }
+    void ItemResolved(std::size_t row) override { Line("Title", m_run->Rows()[row].Name); }
+    void ResolverReport(std::size_t, const std::string& line) override { Line("Resolver", line); }
+    void AttemptStarted(std::size_t) override { Line("Quality", m_run->Status().Quality); }
     void AttemptFailed(std::size_t, const std::string& reason) override {
-        std::printf("Attempt failed: %s\n", reason.c_str());
-        std::fflush(stdout);
+        Line("Attempt failed", reason);
     }
     void ItemEnded(std::size_t row, const std::string& savedPath) override {
-        std::printf("Status: %s\n", m_run->Rows()[row].Status.c_str());
+        const DownloadItem& item = m_run->Rows()[row];
+        Line("Status", item.Status);
         if (!savedPath.empty()) {
-            std::printf("Saved: %s\n", savedPath.c_str());
+            Line("Obtained", item.Obtained);
+            Line("Saved", savedPath);
+        } else if (!item.Reason.empty()) {
+            Line("Failed", item.Reason);
         }
-        std::fflush(stdout);
+    }
+    void RowsChanged() override {
+        Line("Playlist", std::to_string(m_run->Total()) + " videos in all");
     }
     void RunEnded() override { m_ended = true; }
 
     bool Ended() const { return m_ended; }
 
 private:
+    // What the site and yt-dlp said reaches the terminal without its control characters.
+    static void Line(const char* label, const std::string& text) {
+        std::printf("%s: %s\n", label, WithoutControls(text).c_str());
+        std::fflush(stdout);
+    }
+
     const DownloadRun* m_run = nullptr;
     bool m_ended = false;
 };
@@ -172,6 +172,9 @@ int RunDownload(const DownloadValues& values) {
     DownloadRun run([&posted](std::function<void()> call) { posted.Post(std::move(call)); },
                     report);
     report.Attach(run);
+    // A conversion to a sound format needs only the sound.
+    run.SetSoundOnly(values.Convert && conversion.Format != nullptr &&
+                     conversion.Format->Class == FormatClass::Audio);
     run.Start(list.Links(), WithTrailingBackslash(folder), quality->PreferHighQuality,
               quality->Order);
     posted.RunUntil(mainThread, [&] {

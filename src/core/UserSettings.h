@@ -50,7 +50,8 @@ struct UserSettings {
     bool ShutDownWhenFinished = false;
     bool PreferYouTubeQuality = true;
     // PreferYouTube1 ... PreferYouTube7, PreferYouTube18: the user's quality order.
-    std::array<std::uint8_t, 8> PreferYouTube = {1, 2, 3, 0, 4, 5, 6, 7};
+    // A new user's order is the best-available one; a stored order is read over it.
+    std::array<std::uint8_t, 8> PreferYouTube = {7, 3, 2, 1, 0, 6, 4, 5};
     // The mode the wizard was last used in, which its mode page starts on: kDownloadMode or
     // kConvertMode.
     std::uint8_t LastMode = 0;

@@ -324,8 +324,10 @@ bool TTransferJob::Perform() {
     Checkpoint();
     Status(100);
     if (result != CURLE_OK && T.ResponseFinal && T.Stream && !T.RestartNeeded && !T.WriteFailed) {
-        // The body broke off: whatever its length header said, it is not complete.
+        // The body broke off: whatever its length header said, it is not complete. The
+        // library's reason tells a stall from a closed connection.
         T.BodyBroken = true;
+        T.ErrorText = T.ErrorBuffer[0] != '\0' ? T.ErrorBuffer : curl_easy_strerror(result);
     }
     if (!T.ResponseFinal && !T.RedirectRefused) {
         T.ErrorText = T.ErrorBuffer[0] != '\0' ? T.ErrorBuffer : curl_easy_strerror(result);

@@ -109,7 +109,9 @@ public:
     DownloadFinishPage(const UserSettings& settings, QWidget* parent);
 
     void SetTitle(const QString& title);
-    void SetCounts(int total, int succeeded);
+    // The counts of the run that ended, why each failed item failed, and whether there is
+    // anything to convert.
+    void ShowRun(const DownloadRun& run);
     QPushButton* ButtonConvertDownloaded() const { return m_convert; }
 
 private:
@@ -119,6 +121,7 @@ private:
     QLabel* m_total;
     QLabel* m_succeeded;
     QLabel* m_failed;
+    QLabel* m_failures;
     QPushButton* m_convert;
 };
 

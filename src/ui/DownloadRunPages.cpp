@@ -85,13 +85,18 @@ void DownloadProgressPage::RunChanged() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DownloadItem& row = rows[i];
         QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(i));
-        const QString texts[] = {Text(row.Name),  Text(row.Status),   Text(row.Size),
+        // A finished row tells what was saved, a failed one why it failed.
+        const std::string& detail = row.Reason.empty() ? row.Obtained : row.Reason;
+        const std::string status = detail.empty() ? row.Status : row.Status + " " + detail;
+        const QString texts[] = {Text(row.Name),  Text(status),       Text(row.Size),
                                  Text(row.Speed), Text(row.Progress), Text(row.URL)};
         for (int column = 0; column < 6; ++column) {
             if (item->text(column) != texts[column]) {
                 item->setText(column, texts[column]);
             }
         }
+        // A reason longer than its column reads in full as the row's tip.
+        item->setToolTip(1, texts[1]);
     }
     SetStatusTexts(m_run->Status());
 }
@@ -154,6 +159,12 @@ DownloadFinishPage::DownloadFinishPage(const UserSettings& settings, QWidget* pa
             [this] { OpenWithShell(m_settings.OutputURLDir); });
     m_convert = Placed(new QPushButton("Convert the downloaded file(s) now! ", this),
                        "ButtonConvertDownloaded", {18, 210, 280, 32});
+    m_failures = new QLabel(this);
+    m_failures->setObjectName("LabelURLFailures");
+    m_failures->setWordWrap(true);
+    m_failures->setTextFormat(Qt::PlainText);
+    m_failures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_failures->setGeometry(18, 250, 510, 110);
 
     m_title2 = new QLabel(this);
     m_title2->setObjectName("LabelFinishedDownloading2");
@@ -166,10 +177,19 @@ void DownloadFinishPage::SetTitle(const QString& title) {
     m_title2->setText(FinishHint(title));
 }
 
-void DownloadFinishPage::SetCounts(int total, int succeeded) {
-    m_total->setText(QString::number(total));
-    m_succeeded->setText(QString::number(succeeded));
-    m_failed->setText(QString::number(total - succeeded));
+void DownloadFinishPage::ShowRun(const DownloadRun& run) {
+    m_total->setText(QString::number(run.Total()));
+    m_succeeded->setText(QString::number(run.Succeeded()));
+    m_failed->setText(QString::number(run.Failed()));
+    // Nothing saved, nothing to convert.
+    m_convert->setEnabled(!run.DownloadedFiles().empty());
+    QStringList failures;
+    for (const DownloadItem& row : run.Rows()) {
+        if (!row.Reason.empty()) {
+            failures << QString("%1: %2").arg(Text(row.Name), Text(row.Reason));
+        }
+    }
+    m_failures->setText(failures.join('\n'));
 }
 
 }  // namespace mw

@@ -453,10 +453,12 @@ void TFormMain::paintEvent(QPaintEvent*) {
 }
 
 QString TFormMain::CloseQuestion(bool fromSystem) const {
-    // A run under way is cancelled only on Yes to its own question; conversions are the only
-    // runs so far.
+    // A run under way is cancelled only on Yes to its own question.
     if (m_driver->Running()) {
         return kCancelConversionQuestion;
+    }
+    if (m_downloadRun && m_downloadRun->Running()) {
+        return kCancelDownloadQuestion;
     }
     if (fromSystem && ExitQuits()) {
         return kQuitQuestion;

@@ -40,6 +40,7 @@ enum class WizardPage { Mode, Step1, Step2, Step3, Step4, Step5, Step6, Step7 };
 inline constexpr const char* kQuitQuestion = "Are you sure to quit now?";
 inline constexpr const char* kCancelConversionQuestion =
     "Do you really want to cancel the conversion?";
+inline constexpr const char* kCancelDownloadQuestion = "Do you really want to cancel the download?";
 
 // The main window: a borderless, skinned frame around the pages of the wizard.
 class TFormMain : public QWidget {

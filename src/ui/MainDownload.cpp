@@ -31,7 +31,7 @@ void TFormMain::ShowDownloadSummary() {
     m_downloadPage->ClearLinks();
     m_downloadProgressPage->Clear();
     SetPage(WizardPage::Step7);
-    m_downloadFinishPage->SetCounts(m_downloadRun->Total(), m_downloadRun->Succeeded());
+    m_downloadFinishPage->ShowRun(*m_downloadRun);
 }
 
 void TFormMain::ConvertDownloaded() {

@@ -1,25 +1,13 @@
 #include "DownloadList.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "SiteLink.h"
 
 namespace mw {
 
-namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-}  // namespace
-
 bool IsYouTubeLink(std::string_view text) {
-    const std::string lower = Lower(text);
-    return lower.find("http") != std::string::npos &&
-           lower.find(kYouTubeDomain) != std::string::npos;
+    return ParseSiteLink(text).has_value();
 }
 
 std::vector<std::string> SplitPastedLines(std::string_view text) {

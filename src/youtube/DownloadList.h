@@ -8,11 +8,7 @@
 
 namespace mw {
 
-// The domain a link must name to be taken as a video of the site.
-inline constexpr std::string_view kYouTubeDomain = "youtube.com";
-
-// Whether the text names a video of the site: it holds "http" and the site's domain, in
-// any letter case.
+// Whether the text is a link of a video or a playlist of the site (see ParseSiteLink).
 bool IsYouTubeLink(std::string_view text);
 
 // The lines of pasted text: CR or LF ends a line and empty lines are dropped; text between

@@ -1,6 +1,7 @@
 #include "DownloadRun.h"
 
-
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "QualityPreference.h"
 #include "RealUrl.h"
+#include "SavedMedia.h"
+#include "UntrustedText.h"
 #include "core/PartFile.h"
 #include "core/UtilFuncs.h"
 
@@ -16,6 +19,8 @@ namespace mw {
 namespace {
 
 constexpr const char* kAgent = "[MediaWizard]";
+// The most of a watch page that is read; a longer one is refused.
+constexpr std::int64_t kPageLimit = 8 << 20;
 // Each progress event waits for the main thread; large chunks keep a fast transfer from
 // being bound by those hand-offs, and the body goes to the file chunk by chunk.
 constexpr std::int32_t kMediaChunkBytes = 256 * 1024;
@@ -39,8 +44,16 @@ std::string StreamText(TStream* stream) {
     return text;
 }
 
-std::string SpeedText(std::int64_t bytesRead, std::int32_t elapsedSeconds) {
+std::string SpeedText(std::int64_t bytesRead, double elapsedSeconds) {
     return FormatTwoDecimals(static_cast<double>(bytesRead) / 1024.0 / elapsedSeconds) + " KB/s";
+}
+
+bool IsWebAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find("://"));
+    for (char& c : scheme) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
 }
 
 }  // namespace
@@ -66,10 +79,24 @@ DownloadRun::DownloadRun(PostFunction post, DownloadRunObserver& observer)
     };
     m_page.OnAnyError = [this](TWinHTTP&) {
         if (!m_destroying && m_running) {
-            m_cancelled ? EndRun() : ItemFailed();
+            if (m_cancelled) {
+                EndRun();
+            } else {
+                const std::int32_t code = m_page.StatusCode();
+                PageFailed(code > 0 && code != 200      ? "HTTP status " + std::to_string(code)
+                           : m_page.ErrorText().empty() ? std::string("no answer")
+                                                        : m_page.ErrorText());
+            }
         }
     };
-    m_page.OnAborted = [this](TWinHTTP&) { TransferAborted(); };
+    m_page.OnAborted = [this](TWinHTTP&) {
+        if (m_pageTooLong && !m_cancelled && !m_destroying && m_running) {
+            m_pageTooLong = false;
+            PageFailed("the watch page is larger than " + std::to_string(kPageLimit >> 20) + " MB");
+            return;
+        }
+        TransferAborted();
+    };
 
     m_download.OnProgress = [this](TWinHTTP&, const std::string&, std::int64_t dataSize,
                                    std::int64_t bytesRead, std::int32_t elapsed,
@@ -86,6 +113,7 @@ DownloadRun::DownloadRun(PostFunction post, DownloadRunObserver& observer)
 DownloadRun::~DownloadRun() {
     m_destroying = true;
     m_ytdlp.Cancel();
+    m_finisher.Cancel();
     m_page.Abort(true, true);
     m_download.Abort(true, true);
     RemovePartialFile();
@@ -110,7 +138,9 @@ void DownloadRun::Start(const std::vector<std::string>& links, const std::string
     ++*m_generation;
     m_rows.clear();
     for (const std::string& link : links) {
-        m_rows.emplace_back().Name = link;
+        DownloadItem& row = m_rows.emplace_back();
+        row.Name = link;
+        row.Link = link;
     }
     m_status = {};
     m_folder = WithTrailingBackslash(folder);
@@ -131,13 +161,22 @@ void DownloadRun::Start(const std::vector<std::string>& links, const std::string
     Post(&DownloadRun::NextItem);
 }
 
+void DownloadRun::SetStallLimit(std::chrono::milliseconds limit) {
+    const auto ms = static_cast<std::uint32_t>(limit.count());
+    for (TWinHTTP* http : {&m_page, &m_download}) {
+        http->Timeouts.ReceiveTimeout = ms;
+        http->Timeouts.SendTimeout = ms;
+    }
+}
+
 void DownloadRun::Cancel() {
     if (!m_running || m_cancelled) {
         return;
     }
     m_cancelled = true;
-    // A resolution under way reports nothing once cancelled.
+    // A resolution or a merge under way reports nothing once cancelled.
     m_ytdlp.Cancel();
+    m_finisher.Cancel();
     bool transferring = false;
     for (TWinHTTP* http : {&m_page, &m_download}) {
         if (http->Busy()) {
@@ -156,27 +195,46 @@ void DownloadRun::NextItem() {
     if (m_current > m_total - 1) {
         return;
     }
-    const DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
+    DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
     m_status.CurrentFile = item.Name;
     Changed();
     m_observer.ItemStarted(static_cast<std::size_t>(m_current));
     m_resolution.reset();
+    m_ytdlpProblem.clear();
+    const std::optional<SiteLink> link = ParseSiteLink(item.Link);
+    if (!link) {
+        ItemFailed("this is not a link of a video of the site");
+        return;
+    }
+    item.VideoId = link->What == SiteLink::Kind::Video ? link->Id : std::string();
     const std::string ytdlp = FindYtDlp();
     if (ytdlp.empty()) {
+        if (link->What == SiteLink::Kind::Playlist) {
+            ItemFailed("a playlist is listed by yt-dlp, and there is no yt-dlp on the PATH");
+            return;
+        }
         ReadPage();
         return;
     }
-    m_ytdlp.Start(ytdlp, item.Name,
-                  [this](const std::optional<Resolution>& answer, const std::string& problem) {
-                      YtDlpDone(answer, problem);
-                  });
+    RowUpdate("Resolving...", 0, 0, 0, 0, "");
+    const bool playlist = link->What == SiteLink::Kind::Playlist;
+    m_ytdlp.Start(
+        ytdlp,
+        playlist ? std::string(item.Link.substr(item.Link.find_first_not_of(" \t")))
+                 : WatchLink(*link),
+        [this](const std::optional<Resolution>& answer, const std::string& problem) {
+            YtDlpDone(answer, problem);
+        },
+        playlist);
 }
 
 void DownloadRun::ReadPage() {
+    m_pageTooLong = false;
     const DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
-    m_page.URL = item.Name;
+    const std::optional<SiteLink> link = ParseSiteLink(item.Link);
+    m_page.URL = link ? WatchLink(*link) : item.Link;
     if (!m_page.Read()) {
-        ItemFailed();
+        ItemFailed("the watch page could not be read");
     }
 }
 
@@ -185,9 +243,23 @@ void DownloadRun::YtDlpDone(const std::optional<Resolution>& answer, const std::
         return;
     }
     const auto row = static_cast<std::size_t>(m_current);
-    if (!answer) {
+    const bool playlist = ParseSiteLink(m_rows[row].Link)->What == SiteLink::Kind::Playlist;
+    if (playlist) {
+        if (!answer || !answer->Playlist) {
+            m_observer.ResolverReport(row, "yt-dlp did not list the playlist (" +
+                                               (answer ? "no playlist" : problem) + ")");
+            ItemFailed(answer ? std::string("yt-dlp found no playlist") : problem);
+            return;
+        }
         m_observer.ResolverReport(
-            row, "yt-dlp did not resolve the link (" + problem + "); reading the watch page");
+            row, "Listed by yt-dlp: " + std::to_string(answer->Entries.size()) + " videos");
+        ExpandPlaylist(*answer);
+        return;
+    }
+    if (!answer || answer->Playlist) {
+        m_ytdlpProblem = answer ? "yt-dlp's answer is a playlist" : problem;
+        m_observer.ResolverReport(row, "yt-dlp did not resolve the link (" + m_ytdlpProblem +
+                                           "); reading the watch page");
         ReadPage();
         return;
     }
@@ -195,8 +267,12 @@ void DownloadRun::YtDlpDone(const std::optional<Resolution>& answer, const std::
     m_resolution = answer;
     DownloadItem& item = m_rows[row];
     // The URL column shows the watch link itself: each quality has its own address.
-    item.URL = item.Name;
-    item.Name = ItemCaption(answer->Title);
+    item.URL = item.Link;
+    item.Title = answer->Title;
+    if (!answer->Id.empty()) {
+        item.VideoId = answer->Id;
+    }
+    item.Name = answer->Title;
     m_status.CurrentFile = item.Name;
     RowUpdate("Analyzing finished, ready to download...", 0, 0, 0, 0, "");
     ResetProgress();
@@ -204,9 +280,38 @@ void DownloadRun::YtDlpDone(const std::optional<Resolution>& answer, const std::
     FirstAttempt();
 }
 
+void DownloadRun::ExpandPlaylist(const Resolution& playlist) {
+    const auto at = m_rows.begin() + m_current;
+    const std::optional<SiteLink> link = ParseSiteLink(at->Link);
+    const std::string folder = SavedFileName(playlist.Title, playlist.Id, "");
+    std::vector<DownloadItem> videos;
+    for (const PlaylistEntry& entry : playlist.Entries) {
+        SiteLink video{SiteLink::Kind::Video, link->Scheme, entry.Id};
+        DownloadItem& row = videos.emplace_back();
+        row.Link = WatchLink(video);
+        row.Name = entry.Title.empty() ? row.Link : entry.Title;
+        row.Folder = folder;
+    }
+    m_rows.erase(at);
+    m_rows.insert(m_rows.begin() + m_current, videos.begin(), videos.end());
+    m_total = static_cast<int>(m_rows.size());
+    m_observer.RowsChanged();
+    Changed();
+    Post(&DownloadRun::NextItem);
+}
+
 void DownloadRun::PageProgress(std::int64_t dataSize, std::int64_t bytesRead,
                                std::int32_t elapsed) {
-    if (m_destroying || elapsed == 0) {
+    if (m_destroying) {
+        return;
+    }
+    if ((dataSize > kPageLimit || bytesRead > kPageLimit) && !m_pageTooLong) {
+        // The page's OnAborted takes it from here.
+        m_pageTooLong = true;
+        m_page.Abort(true, false);
+        return;
+    }
+    if (elapsed == 0) {
         return;
     }
     RowUpdate("Getting real YouTube URLs, please wait...", dataSize, 0, 0, 0,
@@ -224,7 +329,8 @@ void DownloadRun::PageDone(TStream* stream) {
     const std::string page = StreamText(stream);
     DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
     m_observer.ResolverReport(static_cast<std::size_t>(m_current), "Resolved from the watch page");
-    item.Name = ItemCaption(PageTitle(page));
+    item.Title = WithoutControls(PageTitle(page));
+    item.Name = item.Title;
     item.URL = MediaUrl(page);
     m_status.CurrentFile = item.Name;
     RowUpdate("Analyzing finished, ready to download...", 0, 0, 0, 0, "");
@@ -233,82 +339,196 @@ void DownloadRun::PageDone(TStream* stream) {
     FirstAttempt();
 }
 
+void DownloadRun::PageFailed(const std::string& problem) {
+    const auto row = static_cast<std::size_t>(m_current);
+    m_observer.ResolverReport(row, "The watch page could not be read either (" + problem + ")");
+    ItemFailed(m_ytdlpProblem.empty() ? "the watch page could not be read: " + problem
+                                      : m_ytdlpProblem +
+                                            "; the watch page could not be read "
+                                            "either: " +
+                                            problem);
+}
+
 void DownloadRun::FirstAttempt() {
-    m_position = m_preferHighQuality ? 1 : 0;
-    m_status.Quality = m_preferHighQuality ? QualityDescription(QualityTag(m_order, 1))
-                                           : std::string(kDefaultQualityTag);
+    m_lastFailure.clear();
+    // Only yt-dlp lists sound on its own; a watch page offers whole files.
+    m_soundOnlyNow = m_soundOnly && m_resolution && PlanSoundOnly(*m_resolution);
+    m_position = m_preferHighQuality && !m_soundOnlyNow ? 1 : 0;
+    // A watch page offers its table's codes only: the largest of any codec is yt-dlp's.
+    if (m_position == 1 && !m_resolution && m_order.size() > 1 && m_order.front() == kBestAttempt) {
+        m_position = 2;
+    }
+    m_status.Quality = m_position == 1 ? QualityDescription(QualityTag(m_order, 1)) : AttemptName();
     StartAttempt();
 }
 
+std::string DownloadRun::AttemptName() const {
+    if (m_soundOnlyNow) {
+        return "[Sound only]";
+    }
+    return QualityTag(m_order, m_position);
+}
+
 void DownloadRun::StartAttempt() {
-    const DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
+    DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
     const int type = m_position == 0 ? -1 : m_order[static_cast<std::size_t>(m_position - 1)];
-    std::string url = item.URL + FmtParameter(type);
+    RemovePartialFile();
+    m_plan.reset();
+    m_doneBytes = 0;
+    m_transfer = 0;
     std::string extension = QualityExtension(m_order, m_position);
-    std::vector<std::string> headers;
-    const ResolvedMedia* media = nullptr;
     if (m_resolution) {
-        if (m_position == 0) {
-            media = m_resolution->Default ? &*m_resolution->Default : nullptr;
-        } else if (const std::optional<int> code = FmtCode(type)) {
-            const auto found = m_resolution->Formats.find(*code);
-            media = found == m_resolution->Formats.end() ? nullptr : &found->second;
-        }
-        if (media != nullptr) {
-            url = media->Url;
-            headers = media->Headers;
-            if (m_position == 0 && !media->Extension.empty()) {
-                extension = media->Extension;
+        m_plan = m_soundOnlyNow    ? PlanSoundOnly(*m_resolution)
+                 : m_position == 0 ? PlanDefault(*m_resolution)
+                                   : PlanQuality(*m_resolution, type);
+        if (m_plan) {
+            extension = m_plan->Extension;
+            for (const SiteFormat* format : {m_plan->Whole, m_plan->Picture, m_plan->Sound}) {
+                if (format != nullptr) {
+                    m_transfers.push_back({format->Url, format->Headers, format->Size, {}});
+                }
             }
         }
+    } else {
+        m_transfers.push_back({item.URL + FmtParameter(type), {}, 0, {}});
     }
-    m_finalPath = m_folder + SanitizeFileName(item.Name + extension);
+    std::string folder = m_folder;
+    if (!item.Folder.empty()) {
+        folder += item.Folder + "/";
+    }
+    m_finalPath = folder + SavedFileName(item.Title, item.VideoId, extension);
     Changed();
     m_observer.AttemptStarted(static_cast<std::size_t>(m_current));
-    if (m_resolution && media == nullptr) {
-        DownloadError("yt-dlp lists no such format");
+    if (m_transfers.empty()) {
+        DownloadError("the site serves no such quality");
         return;
     }
+    for (const Transfer& transfer : m_transfers) {
+        if (!IsWebAddress(transfer.Url)) {
+            DownloadError("the media address is not http or https");
+            return;
+        }
+    }
     try {
-        m_partial = PartFile::CreateIn(ExtractFilePath(m_finalPath));
+        // A playlist's folder is made inside the output folder, which must be there.
+        if (!item.Folder.empty() && !std::filesystem::is_directory(folder)) {
+            std::filesystem::create_directory(folder);
+        }
+        for (Transfer& transfer : m_transfers) {
+            transfer.Part = PartFile::CreateIn(folder);
+        }
     } catch (const std::exception& error) {
         DownloadError(error.what());
         return;
     }
-    m_download.URL = url;
-    m_download.AddHeaders = headers;
-    m_download.OutputFileName = m_partial.Path();
+    m_attemptStart = std::chrono::steady_clock::now();
+    StartTransfer();
+}
+
+void DownloadRun::StartTransfer() {
+    const Transfer& transfer = m_transfers[m_transfer];
+    m_download.URL = transfer.Url;
+    m_download.AddHeaders = transfer.Headers;
+    m_download.OutputFileName = transfer.Part.Path();
     if (!m_download.Read()) {
         DownloadError("the download could not start");
     }
 }
 
+void DownloadRun::NextTransfer() {
+    ++m_transfer;
+    StartTransfer();
+}
+
 void DownloadRun::DownloadProgress(std::int64_t dataSize, std::int64_t bytesRead,
-                                   std::int32_t elapsed, std::int32_t timeLeft, int percent) {
+                                   std::int32_t elapsed, std::int32_t, int) {
     if (m_destroying || !m_running) {
         return;
     }
-    m_status.Quality = QualityDescription(QualityTag(m_order, m_position));
+    m_status.Quality =
+        m_soundOnlyNow ? AttemptName() : QualityDescription(QualityTag(m_order, m_position));
     if (elapsed == 0) {
         Changed();
         return;
     }
-    RowUpdate("Downloading...", dataSize, timeLeft, elapsed, percent,
-              SpeedText(bytesRead, elapsed));
+    // The transfers of a merge make one progress: what is done of all of them.
+    std::int64_t total = dataSize > 0 ? m_doneBytes + dataSize : 0;
+    for (std::size_t i = m_transfer + 1; i < m_transfers.size() && total > 0; ++i) {
+        total = m_transfers[i].AnnouncedSize > 0 ? total + m_transfers[i].AnnouncedSize : 0;
+    }
+    const std::int64_t done = m_doneBytes + bytesRead;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_attemptStart).count();
+    int percent = 0;
+    std::int32_t timeLeft = -1;
+    if (total > 0 && done > 0) {
+        percent = static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
+        timeLeft = static_cast<std::int32_t>(
+            std::max<double>(0, static_cast<double>(total - done) * seconds / done));
+    }
+    RowUpdate("Downloading...", total > 0 ? total : done, timeLeft,
+              static_cast<std::int32_t>(seconds), percent, SpeedText(done, std::max(1.0, seconds)));
 }
 
 void DownloadRun::DownloadDone() {
     if (m_destroying || !m_running) {
         return;
     }
-    std::string saved;
-    try {
-        saved = m_partial.Claim(m_finalPath);
-    } catch (const std::exception& error) {
-        DownloadError(error.what());
+    std::error_code unknown;
+    const std::uintmax_t size =
+        std::filesystem::file_size(m_transfers[m_transfer].Part.Path(), unknown);
+    m_doneBytes += unknown ? 0 : static_cast<std::int64_t>(size);
+    // Each saved transfer is looked at before the next starts, and the last merged, away
+    // from the main thread.
+    const bool last = m_transfer + 1 == m_transfers.size();
+    const bool merge = last && m_plan && m_plan->Merged();
+    RowUpdate(merge ? "Merging..." : "Checking...", 0, 0, 0, 0, "");
+    const std::string part = m_transfers[m_transfer].Part.Path();
+    const std::string picture = m_transfers.front().Part.Path();
+    const std::string muxer = m_plan ? m_plan->Muxer : std::string();
+    const std::string finalPath = m_finalPath;
+    m_finisher.Start(
+        [part, merge, picture, muxer, finalPath](const std::atomic<bool>& stop) {
+            JobOutcome outcome;
+            outcome.Problem = SavedMediaProblem(part);
+            if (outcome.Problem.empty() && merge) {
+                outcome.Saved = MergeStreams(picture, part, finalPath, muxer, stop);
+            }
+            return outcome;
+        },
+        [this, last](const JobOutcome& outcome) {
+            if (outcome.Problem.empty() && !last) {
+                Post(&DownloadRun::NextTransfer);
+                return;
+            }
+            TransfersDone(outcome);
+        });
+}
+
+void DownloadRun::TransfersDone(const JobOutcome& outcome) {
+    if (m_destroying || !m_running) {
         return;
     }
+    if (!outcome.Problem.empty()) {
+        DownloadError(outcome.Problem);
+        return;
+    }
+    std::string saved = outcome.Saved;
+    if (saved.empty()) {
+        try {
+            saved = m_transfers.front().Part.Claim(m_finalPath);
+        } catch (const std::exception& error) {
+            DownloadError(error.what());
+            return;
+        }
+    }
+    RemovePartialFile();
     m_downloadedFiles.push_back(saved);
+    DownloadItem& item = m_rows[static_cast<std::size_t>(m_current)];
+    item.Obtained = AttemptName();
+    if (m_plan) {
+        item.Obtained += " " + m_plan->Describe();
+    }
     // A transfer over within its first second had no progress shown: the finished row tells
     // its whole size and 100% rather than "0 KB" and "0%".
     std::error_code unknown;
@@ -323,20 +543,21 @@ void DownloadRun::DownloadError(const std::string& reason) {
         return;
     }
     RemovePartialFile();
+    m_lastFailure = reason;
     m_observer.AttemptFailed(static_cast<std::size_t>(m_current), reason);
     if (m_cancelled) {
         EndRun();
-    } else if (m_preferHighQuality) {
+    } else if (m_position > 0) {
         Post(&DownloadRun::NextQuality);
     } else {
-        ItemFailed();
+        ItemFailed(reason);
     }
 }
 
 void DownloadRun::NextQuality() {
     const int previous = m_position++;
     if (m_position > static_cast<int>(m_order.size())) {
-        ItemFailed();
+        ItemFailed("every quality failed (the last: " + m_lastFailure + ")");
         return;
     }
     m_status.Quality =
@@ -345,7 +566,8 @@ void DownloadRun::NextQuality() {
     StartAttempt();
 }
 
-void DownloadRun::ItemFailed() {
+void DownloadRun::ItemFailed(const std::string& reason) {
+    m_rows[static_cast<std::size_t>(m_current)].Reason = reason;
     RowUpdate("Failed.", 0, 0, 0, 0, "");
     ItemEnded("");
 }
@@ -400,7 +622,9 @@ void DownloadRun::RowUpdate(const std::string& status, std::int64_t size, std::i
     if (elapsed != 0) {
         m_status.ElapsedTime = FormatSecondsLong(elapsed);
     }
-    if (timeLeft != 0) {
+    if (timeLeft < 0) {
+        m_status.TimeLeft = "--";
+    } else if (timeLeft != 0) {
         m_status.TimeLeft = FormatSecondsLong(timeLeft);
     }
     Changed();
@@ -412,10 +636,16 @@ void DownloadRun::ResetProgress() {
 }
 
 void DownloadRun::RemovePartialFile() {
-    m_partial.Discard();
+    m_transfers.clear();
 }
 
 std::string DownloadRun::AttemptFailure() const {
+    // The transfer's stall limit ends a transfer that received nothing for that long,
+    // before its answer or in the middle of its body.
+    const std::string& error = m_download.ErrorText();
+    if (error.starts_with("Operation too slow") || error.find("timed out") != std::string::npos) {
+        return "The connection stalled.";
+    }
     const std::int32_t code = m_download.StatusCode();
     if (code == 200 || code == 206) {
         return "the transfer ended early or could not be written";

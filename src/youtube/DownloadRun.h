@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BackgroundJob.h"
+#include "QualityPlan.h"
+#include "SiteLink.h"
 #include "YtDlpResolver.h"
 #include "core/PartFile.h"
 #include "http/WinHTTP.h"
@@ -20,6 +24,12 @@ struct DownloadItem {
     std::string Speed = "0 KB/s";
     std::string Progress = "0%";
     std::string URL = "...";  // the media address without quality code
+    std::string Link;         // the link as pasted, or a playlist's video
+    std::string Title;        // the video's title, control characters removed
+    std::string VideoId;      // names the file when the title is empty
+    std::string Folder;       // the sub-folder of a playlist's videos, or empty
+    std::string Obtained;     // what was saved: "[HQ37] 1920x1080 H.264 + AAC, merged"
+    std::string Reason;       // why the item failed
 };
 
 // The texts of the status group while a run goes on.
@@ -49,7 +59,9 @@ public:
     virtual void ResolverReport(std::size_t /*row*/, const std::string& /*line*/) {}
     // A download attempt failed; reason says why.
     virtual void AttemptFailed(std::size_t /*row*/, const std::string& /*reason*/) {}
-    // The item was saved (savedPath) or failed (savedPath empty).
+    // A playlist link became the rows of its videos, from row on.
+    virtual void RowsChanged() {}
+    // The item was saved (savedPath) or failed (savedPath empty; its row's Reason says why).
     virtual void ItemEnded(std::size_t /*row*/, const std::string& /*savedPath*/) {}
     // The run is over, finished or cancelled; the summary counts are final.
     virtual void RunEnded() {}
@@ -78,6 +90,10 @@ public:
     // try in turn when preferHighQuality is set; otherwise only the site's default encoding.
     void Start(const std::vector<std::string>& links, const std::string& folder,
                bool preferHighQuality, std::vector<int> order);
+    // Whether the next runs fetch only the sound (for a conversion to a sound format).
+    void SetSoundOnly(bool soundOnly) { m_soundOnly = soundOnly; }
+    // How long a transfer may receive nothing before it fails as stalled.
+    void SetStallLimit(std::chrono::milliseconds limit);
     // Stops the transfer under way; the run then ends with its summary. Items not saved
     // count as failed.
     void Cancel();
@@ -102,25 +118,40 @@ private:
     void NextItem();
     void ReadPage();
     void YtDlpDone(const std::optional<Resolution>& answer, const std::string& problem);
+    void ExpandPlaylist(const Resolution& playlist);
     void PageProgress(std::int64_t dataSize, std::int64_t bytesRead, std::int32_t elapsed);
     void PageDone(TStream* stream);
+    void PageFailed(const std::string& problem);
     void FirstAttempt();
     void StartAttempt();
     void DownloadProgress(std::int64_t dataSize, std::int64_t bytesRead, std::int32_t elapsed,
                           std::int32_t timeLeft, int percent);
+    void StartTransfer();
+    void NextTransfer();
     void DownloadDone();
+    void TransfersDone(const JobOutcome& outcome);
     void DownloadError(const std::string& reason);
     void NextQuality();
-    void ItemFailed();
+    void ItemFailed(const std::string& reason);
     void ItemEnded(const std::string& savedPath);
     void TransferAborted();
     void EndRun();
+    // timeLeft: -1 when unknown, 0 to leave the label as it is.
     void RowUpdate(const std::string& status, std::int64_t size, std::int32_t timeLeft,
                    std::int32_t elapsed, int percent, const std::string& speed);
     void ResetProgress();
     void RemovePartialFile();
     std::string AttemptFailure() const;
+    std::string AttemptName() const;
     void Changed();
+
+    // One transfer of an attempt: a whole file, or the picture or the sound of a merge.
+    struct Transfer {
+        std::string Url;
+        std::vector<std::string> Headers;
+        std::int64_t AnnouncedSize = 0;
+        PartFile Part;
+    };
 
     PostFunction m_post;
     DownloadRunObserver& m_observer;
@@ -129,14 +160,22 @@ private:
     YtDlpResolver m_ytdlp;
     // What yt-dlp found of the current item; none when its page was read instead.
     std::optional<Resolution> m_resolution;
+    // Why yt-dlp did not resolve the current item, when the page was read instead.
+    std::string m_ytdlpProblem;
+    BackgroundJob m_finisher;
     // Posted steps hold it weakly and run only for the run they were posted in.
     std::shared_ptr<int> m_generation = std::make_shared<int>(0);
     bool m_destroying = false;
+    // The watch page ran past its limit and is being stopped.
+    bool m_pageTooLong = false;
 
     std::vector<DownloadItem> m_rows;
     DownloadStatus m_status;
     std::string m_folder;
     bool m_preferHighQuality = true;
+    bool m_soundOnly = false;
+    // The current item is fetched as sound only.
+    bool m_soundOnlyNow = false;
     std::vector<int> m_order;
     bool m_running = false;
     bool m_cancelled = false;
@@ -145,7 +184,12 @@ private:
     int m_succeeded = 0;
     int m_position = 0;
     std::string m_finalPath;
-    PartFile m_partial;
+    std::optional<QualityPlan> m_plan;
+    std::vector<Transfer> m_transfers;
+    std::size_t m_transfer = 0;
+    std::int64_t m_doneBytes = 0;
+    std::chrono::steady_clock::time_point m_attemptStart;
+    std::string m_lastFailure;
     std::vector<std::string> m_downloadedFiles;
 };
 

@@ -25,12 +25,19 @@ constexpr std::array<QualityType, kQualityTypeCount> kQualityTypes = {{
      "[HQ37] - Format: MP4; Video: 1920x1080; Audio: Stereo", ".mp4"},
 }};
 
+// The attempt that takes the largest picture the site has, whatever its codec.
+constexpr QualityType kBestRow = {
+    "[Best]",  "",     "Best",
+    "largest", "best", "[Best] - Best Available: the largest picture the site has",
+    ".mkv"};
+
 // The order's entry of an attempt position, or none for position 0 and beyond the order.
 const QualityType* EntryOf(const std::vector<int>& order, int position) {
     if (position < 1 || position > static_cast<int>(order.size())) {
         return nullptr;
     }
-    return QualityTypeOf(order[static_cast<std::size_t>(position - 1)]);
+    const int type = order[static_cast<std::size_t>(position - 1)];
+    return type == kBestAttempt ? &kBestRow : QualityTypeOf(type);
 }
 
 }  // namespace
@@ -65,6 +72,9 @@ std::string QualityTag(const std::vector<int>& order, int position) {
 }
 
 std::string QualityDescription(std::string_view tag) {
+    if (tag == kBestRow.Tag) {
+        return std::string(kBestRow.Description);
+    }
     for (const QualityType& type : kQualityTypes) {
         if (type.Tag == tag) {
             return std::string(type.Description);
@@ -107,7 +117,11 @@ std::string PreferenceLabel(const QualityPreference& order, bool preferHighQuali
 }
 
 std::vector<int> AttemptOrder(const QualityPreference& order) {
-    return {order.begin(), order.end()};
+    std::vector<int> attempts(order.begin(), order.end());
+    if (order == kBestAvailableQualityOrder) {
+        attempts.insert(attempts.begin(), kBestAttempt);
+    }
+    return attempts;
 }
 
 }  // namespace mw

@@ -54,7 +54,10 @@ std::string QualityExtension(const std::vector<int>& order, int position);
 // The page's label: the default text with the preference off, otherwise the order's tags.
 std::string PreferenceLabel(const QualityPreference& order, bool preferHighQuality);
 
-// The entries as the run tries them.
+// An attempt of the run beyond the table: the largest picture the site has, in any codec.
+inline constexpr int kBestAttempt = 8;
+
+// The entries as the run tries them; the best-available order first tries kBestAttempt.
 std::vector<int> AttemptOrder(const QualityPreference& order);
 
 }  // namespace mw

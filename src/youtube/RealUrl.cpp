@@ -105,9 +105,4 @@ std::string MediaUrl(std::string_view page) {
            FirstMatch(page, VideoIdPattern()) + FirstMatch(page, TokenPattern());
 }
 
-std::string ItemCaption(std::string title) {
-    const std::size_t at = title.find('&');
-    return at == std::string::npos ? title : title.substr(0, at + 1) + title.substr(at);
-}
-
 }  // namespace mw

@@ -19,7 +19,4 @@ std::string MediaUrl(std::string_view page);
 // &amp; &gt; &lt; &quot; &nbsp; replaced in that order, each wherever it occurs.
 std::string DecodeEntities(std::string title);
 
-// The title as the list shows it: its first "&" doubled.
-std::string ItemCaption(std::string title);
-
 }  // namespace mw

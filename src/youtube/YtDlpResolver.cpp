@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "UntrustedText.h"
 #include "core/MainThread.h"
 
 extern char** environ;
@@ -42,7 +43,11 @@ private:
     int m_fd;
 };
 
-// The last line with text of what the program wrote to its error output.
+// The most of the error output that is kept: its last lines are what tell.
+constexpr std::size_t kErrorTail = 64 * 1024;
+
+// The last line with text of what the program wrote to its error output, without control
+// characters.
 std::string LastLine(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
@@ -52,7 +57,7 @@ std::string LastLine(const std::string& text) {
             last = line;
         }
     }
-    return last;
+    return WithoutControls(last);
 }
 
 }  // namespace
@@ -76,14 +81,15 @@ YtDlpResolver::~YtDlpResolver() {
     Cancel();
 }
 
-void YtDlpResolver::Start(const std::string& program, const std::string& link, DoneFunction done) {
+void YtDlpResolver::Start(const std::string& program, const std::string& link, DoneFunction done,
+                          bool playlist) {
     Join();
     m_done = std::move(done);
     m_cancelled = false;
     m_workerDone = false;
     m_busy = true;
-    m_worker = std::thread([this, program, link] {
-        const Outcome outcome = RunChild(program, link);
+    m_worker = std::thread([this, program, link, playlist] {
+        const Outcome outcome = RunChild(program, link, playlist);
         // The main thread takes the outcome, unless the resolution was cancelled meanwhile.
         MainThread::Instance()->Invoke([this, &outcome] {
             if (!m_cancelled) {
@@ -117,8 +123,8 @@ void YtDlpResolver::Join() {
     m_worker.join();
 }
 
-YtDlpResolver::Outcome YtDlpResolver::RunChild(const std::string& program,
-                                               const std::string& link) {
+YtDlpResolver::Outcome YtDlpResolver::RunChild(const std::string& program, const std::string& link,
+                                               bool playlist) {
     Outcome outcome;
     int outPipe[2];
     int errPipe[2];
@@ -145,9 +151,13 @@ YtDlpResolver::Outcome YtDlpResolver::RunChild(const std::string& program,
     // A group of its own, so that a kill reaches whatever the program started.
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    std::vector<std::string> args = {
-        program, "--dump-single-json", "--no-playlist", "--no-warnings", "--skip-download", "--",
-        link};
+    std::vector<std::string> args = {program,
+                                     "--dump-single-json",
+                                     playlist ? "--flat-playlist" : "--no-playlist",
+                                     "--no-warnings",
+                                     "--skip-download",
+                                     "--",
+                                     link};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -178,7 +188,7 @@ YtDlpResolver::Outcome YtDlpResolver::RunChild(const std::string& program,
     std::array<std::string*, 2> sinks = {&outcome.Out, &outcome.Err};
     int open = 2;
     char buffer[65536];
-    while (open > 0 && !m_cancelled) {
+    while (open > 0 && !m_cancelled && !outcome.TooLong) {
         if (std::chrono::steady_clock::now() >= deadline) {
             outcome.TimedOut = true;
             break;
@@ -193,6 +203,13 @@ YtDlpResolver::Outcome YtDlpResolver::RunChild(const std::string& program,
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (sinks[i] == &outcome.Err && outcome.Err.size() > 2 * kErrorTail) {
+                    outcome.Err.erase(0, outcome.Err.size() - kErrorTail);
+                }
+                if (outcome.Out.size() > kAnswerLimit) {
+                    outcome.TooLong = true;
+                    break;
+                }
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --open;
@@ -218,6 +235,9 @@ void YtDlpResolver::Finish(const Outcome& outcome) {
     DoneFunction done = m_done;
     if (!outcome.StartError.empty()) {
         done(std::nullopt, "yt-dlp could not start: " + outcome.StartError);
+    } else if (outcome.TooLong) {
+        done(std::nullopt,
+             "yt-dlp's answer is larger than " + std::to_string(kAnswerLimit >> 20) + " MB");
     } else if (outcome.TimedOut) {
         done(std::nullopt,
              "yt-dlp gave no answer within " + std::to_string(m_timeLimit.count() / 1000) + " s");

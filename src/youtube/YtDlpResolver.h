@@ -34,8 +34,13 @@ public:
     YtDlpResolver& operator=(const YtDlpResolver&) = delete;
 
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
-    // Main thread: starts the program for the link; done follows unless cancelled.
-    void Start(const std::string& program, const std::string& link, DoneFunction done);
+    // The most of an answer that is read; a longer one is refused.
+    static constexpr std::size_t kAnswerLimit = 8 << 20;
+
+    // Main thread: starts the program for the link; done follows unless cancelled. A
+    // playlist is listed without resolving each of its videos.
+    void Start(const std::string& program, const std::string& link, DoneFunction done,
+               bool playlist = false);
     // Main thread: kills the program; done is not called.
     void Cancel();
     bool Busy() const { return m_busy; }
@@ -46,9 +51,10 @@ private:
         std::string Err;
         int Status = -1;  // exit code, -1 when killed or not started
         bool TimedOut = false;
+        bool TooLong = false;
         std::string StartError;
     };
-    Outcome RunChild(const std::string& program, const std::string& link);
+    Outcome RunChild(const std::string& program, const std::string& link, bool playlist);
     void Finish(const Outcome& outcome);
     void Join();
 

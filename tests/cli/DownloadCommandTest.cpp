@@ -12,6 +12,7 @@
 #include "support/MediaFixture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/TodaysSite.h"
 #include "support/VideoSite.h"
 
 namespace mw {
@@ -111,8 +112,15 @@ TEST_F(DownloadCommandTest, AnyLinkNotSavedFailsTheCommand) {
     const test::ProcessResult missingPage =
         Download({"--out", m_dir.Path(), VideoSite::Link("nopage")});
     EXPECT_EQ(missingPage.ExitCode, 1);
+    // The link's line says why: yt-dlp's own last error line (of the yt-dlp on this machine),
+    // then the watch page's failure.
+    EXPECT_NE(missingPage.Out.find("Resolver: The watch page could not be read either (HTTP "
+                                   "status 404)\nStatus: Failed.\nFailed: "),
+              std::string::npos)
+        << missingPage.Out;
     EXPECT_TRUE(
-        missingPage.Out.ends_with("Status: Failed.\nTotal files: 1\nSucceeded: 0\nFailed: 1\n"))
+        missingPage.Out.ends_with("the watch page could not be read either: HTTP status "
+                                  "404\nTotal files: 1\nSucceeded: 0\nFailed: 1\n"))
         << missingPage.Out;
 
     test::WriteTextFile(m_dir.File("file"), "in the way");
@@ -184,19 +192,58 @@ TEST_F(DownloadCommandTest, InterruptDuringTheSecondOfThreeEndsTheRunWithoutAPar
 }
 
 TEST_F(DownloadCommandTest, YtDlpResolvesALinkWhenItIsOnThePath) {
-    Site().Add({"cliytdlp", "Plain page", {{"", FlvAnswer()}}});
-    // A link of another site that names the video site passes the link test.
-    const std::string link = Site().PageUrl("cliytdlp") + "#www.youtube.com";
-    const test::ProcessResult result =
-        Download({"--quality", "default", "--out", m_dir.Path(), link});
-    EXPECT_EQ(result.ExitCode, 0) << result.Err << result.Out;
-    EXPECT_NE(result.Out.find("Link: " + link + "\nResolver: Resolved by yt-dlp\n"),
-              std::string::npos)
-        << result.Out;
-    const std::vector<std::string> saved = test::FolderNames(m_dir.Path());
-    ASSERT_EQ(saved.size(), 1U);
-    EXPECT_EQ(saved[0], "Plain page (1).flv");
-    test::ExpectTheSiteClip(m_dir.File(saved[0]));
+    // Each link says what it obtained or why it failed; nothing the site says reaches the
+    // terminal as a control sequence.
+    {
+        test::StandInYtDlp ytdlp;
+        for (const auto& [id, title] :
+             {std::pair<std::string, std::string>{"clitoday", "Today"},
+              {"cliescape", "\x1b]0;title\x07\x1b[31mRed\x1b[0m\nline"}}) {
+            Site().Add({id, title, test::TodaysMedia()});
+            ytdlp.Video(id, title, test::TodaysFormats(id));
+        }
+        ytdlp.Error("cligone", "ERROR: [youtube] cligone: Video unavailable\x1b[2J");
+        const test::ProcessResult result =
+            Download({"--quality", "37,18", "--out", m_dir.Path(), "https://youtu.be/clitoday",
+                      "https://www.youtube.com/shorts/cliescape", VideoSite::Link("cligone")});
+        EXPECT_EQ(result.ExitCode, 1) << result.Err << result.Out;
+        EXPECT_NE(result.Out.find("Link: https://youtu.be/clitoday\nResolver: Resolved by yt-dlp\n"
+                                  "Title: Today\n"),
+                  std::string::npos)
+            << result.Out;
+        EXPECT_NE(result.Out.find("Status: Finish.\nObtained: [HQ37] 640x360 H.264 + AAC, merged\n"
+                                  "Saved: " +
+                                  m_dir.File("Today.mp4") + "\n"),
+                  std::string::npos)
+            << result.Out;
+        EXPECT_NE(result.Out.find("Title: ]0;title[31mRed[0mline\n"), std::string::npos)
+            << result.Out;
+        EXPECT_EQ(result.Out.find('\x1b'), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find("Status: Failed.\nFailed: ERROR: [youtube] cligone: Video "
+                                  "unavailable[2J; the watch page could not be read either: "
+                                  "HTTP status 404\n"),
+                  std::string::npos)
+            << result.Out;
+        EXPECT_TRUE(result.Out.ends_with("Total files: 3\nSucceeded: 2\nFailed: 1\n"))
+            << result.Out;
+        EXPECT_EQ(test::FolderNames(m_dir.Path()),
+                  (std::vector<std::string>{"Today.mp4", "]0;title[31mRed[0mline.mp4"}));
+
+        // Straight to a sound format only the sound is fetched.
+        test::TempDir sound;
+        const std::size_t before = Site().MediaRequests().size();
+        const test::ProcessResult mp3 = Download(
+            {"--convert", "MP3", "--out", sound.Path(), "https://m.youtube.com/watch?v=clitoday"});
+        EXPECT_EQ(mp3.ExitCode, 0) << mp3.Err << mp3.Out;
+        const std::vector<std::string> all = Site().MediaRequests();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+            std::vector<std::string>{"clitoday 140"});
+        EXPECT_NE(mp3.Out.find("Obtained: [Sound only] AAC\n"), std::string::npos) << mp3.Out;
+        EXPECT_EQ(test::FolderNames(sound.Path()),
+                  (std::vector<std::string>{"Today.m4a", "Today.mp3"}));
+        EXPECT_TRUE(test::DecodesCleanly(sound.File("Today.mp3")));
+    }
 
     // Without yt-dlp the watch page is read, and a page that has none fails.
     test::TempDir other;

@@ -70,7 +70,7 @@ TEST(UserSettings, DefaultsComeFromTheTableTheEditionAndPersonal) {
     EXPECT_FALSE(s.PlayASoundWhenFinished);
     EXPECT_FALSE(s.ShutDownWhenFinished);
     EXPECT_TRUE(s.PreferYouTubeQuality);
-    EXPECT_EQ(s.PreferYouTube, (std::array<std::uint8_t, 8>{1, 2, 3, 0, 4, 5, 6, 7}));
+    EXPECT_EQ(s.PreferYouTube, (std::array<std::uint8_t, 8>{7, 3, 2, 1, 0, 6, 4, 5}));
     EXPECT_EQ(s.LastMode, kDownloadMode);
 }
 

@@ -67,12 +67,13 @@ struct VideoSite::Server {
     std::map<std::string, std::string> Pages;
     std::vector<std::string> MediaRequests;
     std::vector<std::string> MediaAgents;
+    std::vector<std::vector<std::string>> MediaHeaders;
     std::atomic<bool> Stopping{false};
     bool Released = false;
     std::condition_variable ReleasedChanged;
 
     void Watch(const std::map<std::string, std::string>& query, httplib::Response& res);
-    void Media(const std::map<std::string, std::string>& query, const std::string& agent,
+    void Media(const std::map<std::string, std::string>& query, const httplib::Request& req,
                httplib::Response& res);
     void Direct(const std::string& target, httplib::Response& res);
 };
@@ -123,7 +124,8 @@ void VideoSite::Server::Watch(const std::map<std::string, std::string>& query,
 }
 
 void VideoSite::Server::Media(const std::map<std::string, std::string>& query,
-                              const std::string& agent, httplib::Response& res) {
+                              const httplib::Request& req, httplib::Response& res) {
+    const std::string agent = req.get_header_value("User-Agent");
     const auto id = query.find("video_id");
     const auto token = query.find("t");
     const auto fmt = query.find("fmt");
@@ -131,6 +133,11 @@ void VideoSite::Server::Media(const std::map<std::string, std::string>& query,
     {
         std::unique_lock guard(Lock);
         MediaAgents.push_back(agent);
+        std::vector<std::string> lines;
+        for (const auto& [name, value] : req.headers) {
+            lines.push_back(name + ": " + value);
+        }
+        MediaHeaders.push_back(std::move(lines));
         MediaRequests.push_back((id == query.end() ? "?" : id->second) + " " +
                                 (fmt == query.end() ? "-" : fmt->second));
         if (id != query.end() && token != query.end() && token->second == Token(id->second) &&
@@ -183,6 +190,44 @@ void VideoSite::Server::Media(const std::map<std::string, std::string>& query,
                     return !Stopping && sink.write(piece.data(), piece.size());
                 });
             return;
+        case MediaAnswer::Kind::Page:
+            res.set_content(
+                "<!DOCTYPE html>\n<html><body>Sign in to confirm your age"
+                "</body></html>\n",
+                "text/html");
+            return;
+        case MediaAnswer::Kind::Empty:
+            res.set_content("", "video/mp4");
+            return;
+        case MediaAnswer::Kind::Unsized: {
+            const std::string whole =
+                answer.File.empty() ? BodyBytes(0, answer.Size) : ReadTextFile(answer.File);
+            res.set_content_provider("video/mp4", [half = whole.substr(0, whole.size() / 2)](
+                                                      std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write(half.data(), half.size());
+                }
+                return false;
+            });
+            return;
+        }
+        case MediaAnswer::Kind::Stalled: {
+            const std::string whole = ReadTextFile(answer.File);
+            res.set_content_provider(
+                whole.size(), "video/mp4",
+                [this, half = whole.substr(0, whole.size() / 2)](std::size_t offset, std::size_t,
+                                                                 httplib::DataSink& sink) {
+                    if (offset == 0) {
+                        return sink.write(half.data(), half.size());
+                    }
+                    // Silent for at most 10 s, far longer than the tests' stall limit.
+                    for (int i = 0; i < 500 && !Stopping; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    return false;
+                });
+            return;
+        }
     }
 }
 
@@ -215,7 +260,7 @@ void VideoSite::SetUp() {
         if (path == "/watch") {
             s.Watch(QueryOf(target), res);
         } else if (path == "/get_video") {
-            s.Media(QueryOf(target), req.get_header_value("User-Agent"), res);
+            s.Media(QueryOf(target), req, res);
         } else {
             res.status = 404;
         }
@@ -288,6 +333,11 @@ std::string VideoSite::Token(const std::string& id) {
 std::vector<std::string> VideoSite::MediaAgents() const {
     std::lock_guard guard(m_server->Lock);
     return m_server->MediaAgents;
+}
+
+std::vector<std::vector<std::string>> VideoSite::MediaHeaders() const {
+    std::lock_guard guard(m_server->Lock);
+    return m_server->MediaHeaders;
 }
 
 std::vector<std::string> VideoSite::MediaRequests() const {

@@ -1,7 +1,9 @@
 // Photographs the download pages with a run under way and after it, for looking at them:
-// mw-download-screenshots <output folder> <media file>. The local video site serves the
-// media file for two of three pasted links (the first after a failed quality) and trickles
-// a long video for the third, so that the pictures of Step6 show a transfer going on.
+// mw-download-screenshots <output folder> <media file>. A stand-in yt-dlp answers for
+// today's site: one video is merged from its picture and sound streams, a playlist adds its
+// two videos and one video is unavailable. yt-dlp knows none of the others: their watch
+// pages are read, the media file is served for the first after a failed quality, and a long
+// video trickles for the last, so that the pictures of Step6 show a transfer going on.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 
 #include "convert/CompletionActions.h"
 #include "core/EditionConfig.h"
+#include "support/TodaysSite.h"
 #include "support/VideoSite.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/Dialogs.h"
@@ -104,6 +107,16 @@ int main(int argc, char** argv) {
                {"35", MediaAnswer::OfFile(media)}}});
     site.Add({"shot2", "Second clip", {{"18", MediaAnswer::OfFile(media)}}});
     site.Add({"shot3", "A long one", {{"18", MediaAnswer::Of(MediaAnswer::Kind::Slow, 2 << 20)}}});
+    mw::test::StandInYtDlp ytdlp;
+    for (const auto& [id, title] :
+         {std::pair<std::string, std::string>{"today", "Today & tomorrow"},
+          {"listed1", "First of the list"},
+          {"listed2", "Second of the list"}}) {
+        site.Add({id, title, mw::test::TodaysMedia()});
+        ytdlp.Video(id, title, mw::test::TodaysFormats(id));
+    }
+    ytdlp.Playlist("PLshots", "A playlist", {"listed1", "listed2"});
+    ytdlp.Error("gone", "ERROR: [youtube] gone: Video unavailable");
 
     QuietCompletion completion;
     mw::EditionConfig edition = mw::LoadEditionConfig(mw::EditionFilePath());
@@ -122,7 +135,9 @@ int main(int argc, char** argv) {
     main.Step5()->EditURLOutput()->setText(config.filePath("videos/"));
     shot("step5-empty");
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(VideoSite::Link("shot1") + "\nhttp://example.com/not-a-video\n" +
+        QString::fromStdString("https://youtu.be/today\n" + VideoSite::Link("gone") +
+                               "\nhttps://www.youtube.com/playlist?list=PLshots\n" +
+                               VideoSite::Link("shot1") + "\nhttp://example.com/not-a-video\n" +
                                VideoSite::Link("shot2") + "\n" + VideoSite::Link("shot3")));
     QCoreApplication::processEvents();
     main.Step5()->ActionURLPaste()->trigger();
@@ -135,6 +150,7 @@ int main(int argc, char** argv) {
     main.ActionNextExecute();
     bool firstShot = false;
     bool midShot = false;
+    bool resolvingShot = false;
     WaitUntil([&] {
         const QString quality = main.findChild<QLabel*>("LabelQuality")->text();
         if (!firstShot && quality.contains("failed, try next")) {
@@ -142,6 +158,10 @@ int main(int argc, char** argv) {
             shot("step6-next-quality");
         }
         const QString current = main.findChild<QLabel*>("LabelURLCurrentFile")->text();
+        if (!resolvingShot && main.findChild<QLabel*>("LabelURLStatus")->text() == "Resolving...") {
+            resolvingShot = true;
+            shot("step6-resolving");
+        }
         const QString percent = main.findChild<QLabel*>("LabelProgressBarDownload")->text();
         if (!midShot && current == "A long one" && percent != "0%" &&
             percent.chopped(1).toInt() >= 30) {

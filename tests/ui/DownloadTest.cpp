@@ -213,8 +213,9 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
     auto* label = Find<QLabel>(Page(), "LabelYouTubeQuality");
     auto* config = Find<QPushButton>(Page(), "ButtonYouTubeQualityConfig");
     ASSERT_TRUE(check->isChecked());
+    // A new user starts with the best-available order.
     const QString defaultLabel =
-        "Prefer: [HQ18] > [HQ35] > [HQ22] > [HQ6] > [HQ13] > [HQ17] > [HQ34] > [HQ37]";
+        "Prefer: [HQ37] > [HQ22] > [HQ35] > [HQ18] > [HQ6] > [HQ34] > [HQ13] > [HQ17]";
     EXPECT_EQ(label->text(), defaultLabel);
     check->click();
     EXPECT_EQ(label->text(), "[Default Quality - HQ5]");
@@ -241,7 +242,15 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
                                        main.top() + (main.height() - dialog.height()) / 2));
         EXPECT_EQ(dialog.windowTitle(), "Prefer YouTube high quality");
         QTreeWidget& list = *dynamic_cast<TFormYouTubeHQ&>(dialog).ListViewYouTubeHQ();
-        EXPECT_EQ(RowTexts(list, 0), (QStringList{"[HQ18]", "MP4", "480x360", "Stereo"}));
+        // Each row tells what today's site gives for it, and one line what the list means.
+        EXPECT_EQ(RowTexts(list, 0),
+                  (QStringList{"[HQ37]", "MP4", "1920x1080", "Stereo", "up to 1080p, merged"}));
+        EXPECT_EQ(RowTexts(list, 3),
+                  (QStringList{"[HQ18]", "MP4", "480x360", "Stereo", "360p, one file"}));
+        EXPECT_TRUE(Find<QLabel>(dialog, "LabelYouTubeHQNote")
+                        ->text()
+                        .startsWith("This list is an order of preference: each download tries "
+                                    "the qualities from the top down until one works."));
         const QStringList before = tags(list);
         list.setCurrentItem(list.topLevelItem(0));
         press(dialog, "ButtonUp");
@@ -250,15 +259,15 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
         EXPECT_EQ(tags(list), before);
         list.setCurrentItem(list.topLevelItem(1));
         press(dialog, "ButtonUp");
-        EXPECT_EQ(list.currentItem()->text(0), "[HQ35]");
+        EXPECT_EQ(list.currentItem()->text(0), "[HQ22]");
         EXPECT_EQ(list.indexOfTopLevelItem(list.currentItem()), 0);
         dialog.accept();
         return int(QDialog::Accepted);
     };
     config->click();
-    EXPECT_EQ(Main().Settings().PreferYouTube, (QualityPreference{2, 1, 3, 0, 4, 5, 6, 7}));
+    EXPECT_EQ(Main().Settings().PreferYouTube, (QualityPreference{3, 7, 2, 1, 0, 6, 4, 5}));
     EXPECT_EQ(label->text(),
-              "Prefer: [HQ35] > [HQ18] > [HQ22] > [HQ6] > [HQ13] > [HQ17] > [HQ34] > [HQ37]");
+              "Prefer: [HQ22] > [HQ37] > [HQ35] > [HQ18] > [HQ6] > [HQ34] > [HQ13] > [HQ17]");
 
     // The preset takes effect at once: Cancel keeps it, the label shows it only later.
     dialogs.OnModal = [&](QDialog& dialog) {
@@ -270,7 +279,7 @@ TEST_F(DownloadTest, TheQualityDialogArrangesTheOrderItTries) {
     };
     config->click();
     EXPECT_EQ(Main().Settings().PreferYouTube, kBestAvailableQualityOrder);
-    EXPECT_TRUE(label->text().startsWith("Prefer: [HQ35]"));
+    EXPECT_TRUE(label->text().startsWith("Prefer: [HQ22]"));
     check->click();
     check->click();
     EXPECT_TRUE(label->text().startsWith("Prefer: [HQ37] > [HQ22]"));
@@ -297,9 +306,9 @@ TEST_F(DownloadTest, FromPastedLinksToAConvertedSong) {
     EXPECT_EQ(RowTexts(rows, 1),
               (QStringList{QString::fromStdString(VideoSite::Link("flowmissing")), "Waiting...",
                            "0 KB", "0 KB/s", "0%", "..."}));
-    // The second quality's answer is held until the label has told of the first's failure.
+    // The third quality's answer is held until the label has told of the second's failure.
     ASSERT_TRUE(test::WaitFor([&] {
-        return Find<QLabel>(Main(), "LabelQuality")->text() == "[HQ18] failed, try next: [HQ35]";
+        return Find<QLabel>(Main(), "LabelQuality")->text() == "[HQ22] failed, try next: [HQ35]";
     }));
     Site().Release();
     QStringList firstRow;
@@ -309,7 +318,8 @@ TEST_F(DownloadTest, FromPastedLinksToAConvertedSong) {
         }
         return Main().Page() == WizardPage::Step7;
     }));
-    EXPECT_EQ(firstRow.mid(0, 2), (QStringList{"Tom && Jerry: live?", "Finish."}));
+    // The title's "&" shows once; the status tells the quality saved.
+    EXPECT_EQ(firstRow.mid(0, 2), (QStringList{"Tom & Jerry: live?", "Finish. [HQ35]"}));
     EXPECT_EQ(firstRow[5],
               QString::fromStdString("http://www.youtube.com/get_video?video_id=flow1&&t=" +
                                      VideoSite::Token("flow1") + "&"));
@@ -318,8 +328,8 @@ TEST_F(DownloadTest, FromPastedLinksToAConvertedSong) {
     EXPECT_EQ(Links().count(), 0);
     EXPECT_EQ(rows.topLevelItemCount(), 0);
     EXPECT_EQ(Find<QLabel>(Main(), "LabelQuality")->text(), "...");
-    const std::string saved = Folder() + "Tom && Jerry_ live_.flv";
-    EXPECT_EQ(test::FolderNames(Folder()), std::vector<std::string>{"Tom && Jerry_ live_.flv"});
+    const std::string saved = Folder() + "Tom & Jerry_ live_.flv";
+    EXPECT_EQ(test::FolderNames(Folder()), std::vector<std::string>{"Tom & Jerry_ live_.flv"});
     EXPECT_TRUE(test::ReadTextFile(saved) == test::ReadTextFile(Flv()));
     EXPECT_TRUE(test::DecodesCleanly(saved));
 
@@ -339,8 +349,8 @@ TEST_F(DownloadTest, FromPastedLinksToAConvertedSong) {
     Main().ActionNextExecute();
     ASSERT_EQ(Main().Page(), WizardPage::Step3);
     ASSERT_TRUE(test::WaitFor([&] { return Main().Page() == WizardPage::Step4; }));
-    const std::string song = out + "Tom && Jerry_ live_.mp3";
-    ASSERT_EQ(test::FolderNames(out), std::vector<std::string>{"Tom && Jerry_ live_.mp3"});
+    const std::string song = out + "Tom & Jerry_ live_.mp3";
+    ASSERT_EQ(test::FolderNames(out), std::vector<std::string>{"Tom & Jerry_ live_.mp3"});
     const auto probe = test::FFprobe(song, {"-count_packets"});
     EXPECT_EQ(probe.at("streams.stream.0.codec_name"), "mp3");
     EXPECT_EQ(probe.count("streams.stream.1.codec_name"), 0U);
@@ -388,10 +398,17 @@ TEST_F(DownloadTest, ClosingTheWindowStopsTheDownloadWithoutASummary) {
     Page().CheckBoxYouTubeQuality()->click();
     Main().ActionNextExecute();
     ASSERT_TRUE(test::WaitFor([&] { return test::FolderNames(Folder()).size() == 1; }));
+    // Closing asks first, as closing during a conversion does; No keeps the download going.
     test::ScriptedDialogs dialogs;
+    dialogs.Answers = {QMessageBox::No};
+    Main().close();
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Do you really want to cancel the download?"});
+    EXPECT_EQ(test::FolderNames(Folder()).size(), 1U);
+    dialogs.Answers = {QMessageBox::Yes};
     Main().close();
     EXPECT_FALSE(Main().isVisible());
-    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Messages.size(), 2U);
     EXPECT_EQ(Main().Page(), WizardPage::Step6);
     EXPECT_TRUE(test::FolderNames(Folder()).empty());
 }
@@ -410,9 +427,10 @@ TEST_F(DownloadTest, ClosingTheWindowKillsAYtDlpStillResolving) {
     const std::string pid =
         test::ReadTextFile(pidFile).substr(0, test::ReadTextFile(pidFile).find('\n'));
     test::ScriptedDialogs dialogs;
+    dialogs.Answers = {QMessageBox::Yes};
     Main().close();
     EXPECT_FALSE(Main().isVisible());
-    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Do you really want to cancel the download?"});
     EXPECT_EQ(Main().Page(), WizardPage::Step6);
     // Neither running nor left as a zombie: ps knows no such process.
     EXPECT_EQ(test::RunProcess({"ps", "-o", "pid=,stat=", "-p", pid}).Out, "");
@@ -426,9 +444,13 @@ TEST_F(DownloadTest, TheHandOffNeedsADownloadedFile) {
     Main().ActionNextExecute();
     ASSERT_TRUE(test::WaitFor([&] { return Main().Page() == WizardPage::Step7; }));
     EXPECT_EQ(Counts(), (QStringList{"1", "0", "1"}));
+    // The summary says why the link failed, and there is nothing to convert.
+    EXPECT_EQ(Find<QLabel>(Main(), "LabelURLFailures")->text(), "None: HTTP status 404");
+    auto* convert = Find<QPushButton>(Main(), "ButtonConvertDownloaded");
+    EXPECT_FALSE(convert->isEnabled());
     test::ScriptedDialogs dialogs;
-    Find<QPushButton>(Main(), "ButtonConvertDownloaded")->click();
-    EXPECT_EQ(dialogs.Texts(), QStringList{"No file downloaded! Please try again."});
+    convert->click();
+    EXPECT_TRUE(dialogs.Messages.empty());
     EXPECT_EQ(Main().Page(), WizardPage::Step7);
     EXPECT_EQ(Main().Inputs().Count(), 0);
 }

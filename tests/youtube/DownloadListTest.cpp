@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "youtube/DownloadList.h"
+#include "youtube/SiteLink.h"
 
 namespace mw {
 namespace {
 
-TEST(LinkTest, SiteLinksInAnyCaseNeedHttpAndTheDomain) {
+// A link of the site is http or https to one of its hosts, in any letter case, naming a
+// video or a playlist; a host that merely contains the site's name is another site's.
+TEST(LinkTest, SiteLinksAreVideosOrPlaylistsOfTheSitesHosts) {
     const struct {
         const char* Text;
         bool Link;
@@ -13,14 +16,34 @@ TEST(LinkTest, SiteLinksInAnyCaseNeedHttpAndTheDomain) {
         {"http://www.youtube.com/watch?v=abc", true},
         {"HTTP://WWW.YOUTUBE.COM/WATCH?V=ABC", true},
         {"  https://youtube.com/watch?v=abc", true},
+        {"http://youtu.be/abc", true},
+        {"https://youtu.be/abc?si=xyz&t=10", true},
+        {"https://www.youtube.com/shorts/abc", true},
+        {"https://m.youtube.com/watch?v=abc&feature=share", true},
+        {"https://music.youtube.com/watch?v=abc&list=RDAMVM", true},
+        {"https://www.youtube.com/watch?feature=x&v=abc#t=1", true},
+        {"https://www.youtube.com/playlist?list=PL123", true},
         {"www.youtube.com/watch?v=abc", false},
         {"http://www.example.com/watch?v=abc", false},
-        {"http://youtu.be/abc", false},
+        {"http://youtube.com.evil.example/watch?v=abc", false},
+        {"http://evilyoutube.com/watch?v=abc", false},
+        {"http://example.com/?u=http://www.youtube.com/watch?v=abc", false},
+        {"file:///home/http/youtube.com/watch?v=abc", false},
+        {"https://www.youtube.com/", false},
+        {"https://www.youtube.com/watch?v=", false},
+        {"https://www.youtube.com/watch?v=a%0Ab", false},
         {"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsYouTubeLink(c.Text), c.Link) << c.Text;
     }
+    const std::optional<SiteLink> shorts = ParseSiteLink("HTTPS://WWW.YOUTUBE.COM/SHORTS/AbC-_1/");
+    ASSERT_TRUE(shorts);
+    EXPECT_EQ(WatchLink(*shorts), "https://www.youtube.com/watch?v=AbC-_1");
+    const std::optional<SiteLink> list = ParseSiteLink("https://www.youtube.com/playlist?list=PL1");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->What, SiteLink::Kind::Playlist);
+    EXPECT_EQ(list->Id, "PL1");
 }
 
 TEST(PasteTest, LinesEndAtCrOrLfKeepSpacesAndQuotedBreaks) {

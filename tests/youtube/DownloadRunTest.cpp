@@ -107,17 +107,19 @@ TEST_F(DownloadRunTest, FileNamesFromTitlesNeverTakeAnExistingName) {
                     VideoSite::Link("untitled"), VideoSite::Link("untitled2")},
                    m_dir.Path(), false, kDefaultOrder);
 
+    // A page without a title names the file after the link's video id.
     EXPECT_EQ(test::FolderNames(m_dir.Path()),
-              (std::vector<std::string>{"(1).flv", ".flv", "Same(1).flv", "Same(2).flv", "Same.flv",
-                                        "a_ b_.flv"}));
+              (std::vector<std::string>{"Same(1).flv", "Same(2).flv", "Same.flv", "a_ b_.flv",
+                                        "untitled.flv", "untitled2.flv"}));
     EXPECT_EQ(test::ReadTextFile(m_dir.File("Same.flv")), "the user's own file");
-    for (const char* name : {"(1).flv", ".flv", "Same(1).flv", "Same(2).flv", "a_ b_.flv"}) {
+    for (const char* name :
+         {"untitled.flv", "untitled2.flv", "Same(1).flv", "Same(2).flv", "a_ b_.flv"}) {
         test::ExpectTheSiteClip(m_dir.File(name));
     }
     EXPECT_EQ(m_run.Saved,
               (std::vector<std::string>{m_dir.File("a_ b_.flv"), m_dir.File("Same(1).flv"),
-                                        m_dir.File("Same(2).flv"), m_dir.File(".flv"),
-                                        m_dir.File("(1).flv")}));
+                                        m_dir.File("Same(2).flv"), m_dir.File("untitled.flv"),
+                                        m_dir.File("untitled2.flv")}));
     EXPECT_EQ(m_run.Run.Rows().at(0).Name, "a: b?");
     EXPECT_EQ(m_run.Run.Rows().at(3).Name, "");
 }

@@ -36,13 +36,6 @@ lines">)"),
     }
 }
 
-TEST(RealUrlTest, CaptionDoublesTheFirstAmpersandOnly) {
-    EXPECT_EQ(ItemCaption(PageTitle(TitlePage(R"(<meta name="title" content="Tom &amp; Jerry">)"))),
-              "Tom && Jerry");
-    EXPECT_EQ(ItemCaption("a & b & c"), "a && b & c");
-    EXPECT_EQ(ItemCaption("none"), "none");
-}
-
 TEST(RealUrlTest, MediaAddressFromTheIdAndTheToken) {
     const std::string base = "http://www.youtube.com/get_video?";
     const struct {

@@ -26,6 +26,9 @@ public:
     void ItemEnded(std::size_t row, const std::string& savedPath) override;
     void RunEnded() override { ++Ends; }
     void ResolverReport(std::size_t, const std::string& line) override { Reports.push_back(line); }
+    void AttemptFailed(std::size_t, const std::string& reason) override {
+        Failures.push_back(reason);
+    }
 
     HeadlessMainThread Main;
     PostedCalls Posted;
@@ -33,6 +36,7 @@ public:
     std::vector<std::string> QualityLabels;  // each new text of the quality label
     std::vector<std::string> Saved;          // per ended item, the saved path or ""
     std::vector<std::string> Reports;        // the resolvers' log lines
+    std::vector<std::string> Failures;       // why each failed attempt failed
     int Ends = 0;
 };
 

@@ -20,53 +20,68 @@ using test::MediaAnswer;
 using test::VideoSite;
 
 // The shape of yt-dlp's answer for a watch link: formats from the worst to the best, each
-// with its code, address, codecs and headers; 37 is missing.
+// with its code, address, codecs, size and headers; 37 is missing.
 std::string WatchAnswer(const std::string& id) {
     const std::string base =
         "http://www.youtube.com/get_video?video_id=" + id + "&t=" + VideoSite::Token(id) + "&fmt=";
     return R"({"id": ")" + id + R"(", "title": "Tom & Jerry", "formats": [
         {"format_id": "140", "url": ")" +
            base + R"(140", "ext": "m4a", "acodec": "mp4a.40.2",
-         "vcodec": "none", "http_headers": {"User-Agent": "agent/1"}},
+         "vcodec": "none", "tbr": 129.5, "http_headers": {"User-Agent": "agent/1"}},
         {"format_id": "18", "url": ")" +
-           base + R"(18", "ext": "mp4", "acodec": "mp4a.40.2",
+           base + R"(18", "ext": "mp4", "acodec": "mp4a.40.2", "width": 640, "height": 360,
          "vcodec": "avc1.42001E", "http_headers": {"User-Agent": "agent/18", "Accept": "*/*"}},
         {"format_id": "22", "url": ")" +
-           base + R"(22", "ext": "webm", "acodec": "opus",
-         "vcodec": "vp9", "http_headers": {"User-Agent": "agent/22"}},
+           base + R"(22", "ext": "mp4", "acodec": "mp4a.40.2", "width": 1280, "height": 720,
+         "vcodec": "avc1.64001F", "filesize": 123456, "http_headers": {"User-Agent": "agent/22"}},
         {"format_id": "137", "url": ")" +
-           base + R"(137", "ext": "mp4", "acodec": "none",
+           base + R"(137", "ext": "mp4", "acodec": "none", "width": 1920, "height": 1080,
          "vcodec": "avc1.640028"}
     ]})";
 }
 
-TEST(YtDlpJson, FormatCodesTheDefaultAndTheHeaders) {
+// What the answer gives is taken as untrusted: only http and https addresses, no header
+// that could carry a line of its own, no control characters in texts.
+TEST(YtDlpJson, FormatsHeadersAndWhatIsLeftOut) {
     std::string problem;
     const std::optional<Resolution> watch = ParseYtDlpJson(WatchAnswer("v"), problem);
     ASSERT_TRUE(watch) << problem;
     EXPECT_EQ(watch->Title, "Tom & Jerry");
-    ASSERT_EQ(watch->Formats.count(18), 1U);
-    EXPECT_EQ(watch->Formats.count(37), 0U);
-    EXPECT_TRUE(watch->Formats.at(18).Url.ends_with("&fmt=18"));
-    EXPECT_EQ(watch->Formats.at(18).Extension, ".mp4");
-    EXPECT_EQ(watch->Formats.at(18).Headers,
-              (std::vector<std::string>{"Accept: */*", "User-Agent: agent/18"}));
-    // The best entry with sound and picture, not the last one (picture only).
-    ASSERT_TRUE(watch->Default);
-    EXPECT_TRUE(watch->Default->Url.ends_with("&fmt=22"));
-    EXPECT_EQ(watch->Default->Extension, ".webm");
+    EXPECT_EQ(watch->Id, "v");
+    ASSERT_EQ(watch->Formats.size(), 4U);
+    const SiteFormat& sound = watch->Formats[0];
+    EXPECT_FALSE(sound.HasVideo);
+    EXPECT_TRUE(sound.HasAudio);
+    EXPECT_EQ(sound.Extension, ".m4a");
+    const SiteFormat& both = watch->Formats[1];
+    EXPECT_TRUE(both.Url.ends_with("&fmt=18"));
+    EXPECT_EQ(both.Headers, (std::vector<std::string>{"Accept: */*", "User-Agent: agent/18"}));
+    EXPECT_EQ(both.Height, 360);
+    EXPECT_EQ(watch->Formats[2].Size, 123456);
+    EXPECT_FALSE(watch->Formats[3].HasAudio);
 
-    // Codes outside the quality table are no quality of it.
-    EXPECT_EQ(watch->Formats.count(140), 0U);
-    // The generic extractor names no codecs: its one format is the default.
+    // The generic extractor names no codecs: its one format holds both.
     const std::optional<Resolution> generic = ParseYtDlpJson(
         R"({"title": "Page", "formats": [{"format_id": "0", "url": "http://h/m.mp4",
             "ext": "mp4", "acodec": null}]})",
         problem);
     ASSERT_TRUE(generic) << problem;
-    EXPECT_TRUE(generic->Formats.empty());
-    ASSERT_TRUE(generic->Default);
-    EXPECT_EQ(generic->Default->Url, "http://h/m.mp4");
+    ASSERT_EQ(generic->Formats.size(), 1U);
+    EXPECT_TRUE(generic->Formats[0].HasAudio && generic->Formats[0].HasVideo);
+
+    const std::optional<Resolution> hostile = ParseYtDlpJson(
+        "{\"title\": \"a\\u001b[2Jb\\nc\\u009bd\", \"formats\": ["
+        "{\"url\": \"file:///etc/passwd\", \"ext\": \"mp4\"},"
+        "{\"url\": \"FTP://h/x\"},"
+        "{\"url\": \"HTTPS://h/ok\", \"ext\": \"../x\", \"http_headers\": {"
+        "\"A\": \"1\\r\\nB: 2\", \"C\\nD\": \"3\", \"E\": \"4\"}}]}",
+        problem);
+    ASSERT_TRUE(hostile) << problem;
+    EXPECT_EQ(hostile->Title, "a[2Jbcd");
+    ASSERT_EQ(hostile->Formats.size(), 1U);
+    EXPECT_EQ(hostile->Formats[0].Url, "HTTPS://h/ok");
+    EXPECT_EQ(hostile->Formats[0].Extension, "");
+    EXPECT_EQ(hostile->Formats[0].Headers, std::vector<std::string>{"E: 4"});
 
     const struct {
         const char* Text;
@@ -77,6 +92,9 @@ TEST(YtDlpJson, FormatCodesTheDefaultAndTheHeaders) {
         {R"({"title": "x"})", "yt-dlp's answer lists no formats"},
         {R"({"formats": [{"format_id": "18"}, 7]})",
          "yt-dlp's answer has no format with an address"},
+        {R"({"formats": [{"url": "file:///etc/passwd"}]})",
+         "yt-dlp's answer gives no http or https address"},
+        {R"({"_type": "playlist", "title": "p", "entries": []})", "the playlist lists no videos"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(ParseYtDlpJson(c.Text, problem)) << c.Text;
@@ -110,27 +128,29 @@ TEST_F(YtDlpRunTest, TheAnswerGivesTheAddressOfEachQuality) {
     VideoSite::Instance().Add(
         {"yt1",
          "from the page",
-         {{"22", MediaAnswer::Of(MediaAnswer::Kind::NotFound)}, {"18", FlvAnswer()}}});
+         {{"18", MediaAnswer::Of(MediaAnswer::Kind::NotFound)}, {"22", FlvAnswer()}}});
     test::WriteTextFile(m_bin.File("answer.json"), WatchAnswer("yt1"));
     Script("cat '" + m_bin.File("answer.json") + "'");
     const std::size_t before = VideoSite::Instance().MediaRequests().size();
     m_run.RunToEnd({VideoSite::Link("yt1")}, m_dir.Path(), true,
-                   AttemptOrder(kBestAvailableQualityOrder));
+                   AttemptOrder(kDefaultQualityOrder));
 
-    // 37 and 35 are missing from the answer and fail without a request.
-    EXPECT_EQ(RequestsSince(before), (std::vector<std::string>{"yt1 22", "yt1 18"}));
+    // 35 (FLV) has neither a file nor an H.264 picture up to 360 lines and fails without a
+    // request.
+    EXPECT_EQ(RequestsSince(before), (std::vector<std::string>{"yt1 18", "yt1 22"}));
     // Each request carries the headers the answer gives for its format.
     const std::vector<std::string> agents = VideoSite::Instance().MediaAgents();
     EXPECT_EQ(std::vector<std::string>(agents.end() - 2, agents.end()),
-              (std::vector<std::string>{"agent/22", "agent/18"}));
+              (std::vector<std::string>{"agent/18", "agent/22"}));
     EXPECT_EQ(m_run.Reports, std::vector<std::string>{"Resolved by yt-dlp"});
-    EXPECT_EQ(test::FolderNames(m_dir.Path()), std::vector<std::string>{"Tom && Jerry.mp4"});
-    test::ExpectTheSiteClip(m_dir.File("Tom && Jerry.mp4"));
+    EXPECT_EQ(test::FolderNames(m_dir.Path()), std::vector<std::string>{"Tom & Jerry.mp4"});
+    test::ExpectTheSiteClip(m_dir.File("Tom & Jerry.mp4"));
     const DownloadItem& row = m_run.Run.Rows().at(0);
     EXPECT_EQ(row.URL, VideoSite::Link("yt1"));
     EXPECT_EQ(row.Status, "Finish.");
+    EXPECT_EQ(row.Obtained, "[HQ22] 1280x720 H.264 + AAC");
     EXPECT_NE(std::find(m_run.QualityLabels.begin(), m_run.QualityLabels.end(),
-                        "[HQ37] failed, try next: [HQ22]"),
+                        "[HQ35] failed, try next: [HQ22]"),
               m_run.QualityLabels.end());
 }
 
@@ -143,7 +163,7 @@ TEST_F(YtDlpRunTest, TheDefaultQualityIsTheBestWithSoundAndPicture) {
                    AttemptOrder(kDefaultQualityOrder));
     EXPECT_EQ(RequestsSince(before), std::vector<std::string>{"yt2 22"});
     // The extension of the default quality is the answer's.
-    EXPECT_EQ(test::FolderNames(m_dir.Path()), std::vector<std::string>{"Tom && Jerry.webm"});
+    EXPECT_EQ(test::FolderNames(m_dir.Path()), std::vector<std::string>{"Tom & Jerry.mp4"});
 }
 
 TEST_F(YtDlpRunTest, AYtDlpThatFailsGivesWayToTheWatchPage) {
@@ -228,11 +248,11 @@ TEST(YtDlpProgram, ResolvesAPlainPageWithAVideo) {
     ASSERT_TRUE(answer) << problem;
     // This yt-dlp numbers the video elements of a page in their titles.
     EXPECT_EQ(answer->Title, "A page of its own (1)");
-    ASSERT_TRUE(answer->Default);
-    EXPECT_EQ(answer->Default->Url,
+    ASSERT_EQ(answer->Formats.size(), 1U);
+    EXPECT_EQ(answer->Formats[0].Url,
               "http://127.0.0.1:" + std::to_string(VideoSite::Instance().Port()) +
                   "/media/plainpage.flv");
-    EXPECT_EQ(answer->Default->Extension, ".flv");
+    EXPECT_EQ(answer->Formats[0].Extension, ".flv");
     EXPECT_FALSE(resolver.Busy());
 }
 
