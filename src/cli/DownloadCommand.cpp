@@ -40,11 +40,11 @@ struct DownloadValues {
 // The qualities a run tries.
 struct QualityChoice {
     bool PreferHighQuality = true;
-    std::vector<int> Order = AttemptOrder(kDefaultQualityOrder);
+    std::vector<int> Order = AttemptOrder(kBestAvailableQualityOrder);
 };
 
-// "default", "best" or a comma list of format codes; empty (the program's own setting) is
-// the default order with the preference on. None when the text is none of them.
+// "default", "best" or a comma list of format codes; empty is the order a new user of the
+// program starts with, the best available, with the preference on. None when the text is none of them.
 std::optional<QualityChoice> ParseQuality(const std::string& text) {
     QualityChoice choice;
     if (text.empty()) {
@@ -216,7 +216,7 @@ CommandRun AddDownloadCommand(CLI::App& program) {
         .add_option("--quality", values->Quality,
                     "default: the site's default encoding only; best: the best-available "
                     "order; LIST: format codes in the order to try, such as 18,35,22 "
-                    "(without: the default order 18,35,22,6,13,17,34,37)")
+                    "(without: the best-available order, as a new user's)")
         ->type_name("default|best|LIST");
     command.add_option("--convert", values->Convert, "convert the saved files to FORMAT")
         ->type_name("FORMAT");
