@@ -48,6 +48,7 @@ struct UserSettings {
 
     bool PlayASoundWhenFinished = false;
     bool ShutDownWhenFinished = false;
+    bool OpenOutputFolderWhenFinished = false;
     bool PreferYouTubeQuality = true;
     // PreferYouTube1 ... PreferYouTube7, PreferYouTube18: the user's quality order.
     std::array<std::uint8_t, 8> PreferYouTube = {1, 2, 3, 0, 4, 5, 6, 7};
