@@ -238,6 +238,7 @@ void TFormMain::ActionNextExecute() {
                 ShowNotice(this, kFullFolderNotice);
             } else if (CreateFolder(m_settings.OutputFileDir)) {
                 QCoreApplication::processEvents();
+                m_progressPage->Clear();
                 SetPage(WizardPage::Step3);
                 m_progressPage->LoadOptions();
                 QMetaObject::invokeMethod(this, &TFormMain::StartRun, Qt::QueuedConnection);

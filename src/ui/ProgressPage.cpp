@@ -161,6 +161,13 @@ void ProgressPage::ShowRowProgress(QTreeWidgetItem& item, const ConversionRow& r
 
 void ProgressPage::Clear() {
     m_list->clear();
+    // Nothing of the last run shows while the next one starts.
+    m_progress->setValue(0);
+    m_progressText->setText("0%");
+    for (QLabel* label : {m_estimated, m_elapsed, m_timeLeft}) {
+        label->clear();
+    }
+    m_currentFile->setText("...");
 }
 
 }  // namespace mw

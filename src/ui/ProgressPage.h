@@ -25,6 +25,7 @@ public:
     void Render(const ConversionDriver& driver);
     // The check boxes show the stored options (entering the page).
     void LoadOptions();
+    // Empties the list and the run's figures.
     void Clear();
 
     QTreeWidget* ListViewConverting() const { return m_list; }
