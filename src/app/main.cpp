@@ -13,6 +13,7 @@
 #include "ui/Log.h"
 #include "ui/Main.h"
 #include "ui/QtMainThread.h"
+#include "ui/ScaleToFit.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ std::vector<std::string> NamedFiles(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The toolkit takes its own options out of argv: a new start needs them all.
+    const std::vector<std::string> arguments(argv, argv + argc);
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
     mw::QtMainThread mainThread;
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     if (main.StartupFailed()) {
         return 1;
     }
+    // A scale factor too large for the screen (2 on 1280x800) would put Next and Exit off
+    // it; the skin is scaled down to fit instead.
+    mw::RestartScaledToFit(main.size(), arguments);
     if (const std::vector<std::string> files = NamedFiles(argc, argv); !files.empty()) {
         QObject::connect(&main, &mw::TFormMain::StartupFinished, &main,
                          [&main, files] { main.OpenFiles(files); });

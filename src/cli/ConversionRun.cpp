@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "EngineSession.h"
+#include "PauseSignals.h"
 #include "convert/ConversionDriver.h"
 #include "convert/InputList.h"
 #include "core/Ini.h"
@@ -107,12 +108,29 @@ int RunConversion(const ConversionRequest& request, const InterruptRequest& inte
         }
     };
     driver.OnFinish = [&] { finished = true; };
+    PauseSignals pauses;
     driver.StartRun(inputs);
     bool cancelled = false;
     while (!finished) {
         if (interrupt.Requested() && !cancelled) {
             cancelled = true;
             driver.CancelRun();
+        }
+        switch (pauses.Take()) {
+            case PauseSignals::Step::Pause:
+                // Every task is held before the process stops, and its clock with it.
+                driver.PauseRun();
+                log("Paused; SIGCONT (fg) resumes.");
+                PauseSignals::StopProcess();
+                break;
+            case PauseSignals::Step::Resume:
+                if (driver.RunPaused()) {
+                    driver.ResumeRun();
+                    log("Resumed.");
+                }
+                break;
+            case PauseSignals::Step::None:
+                break;
         }
         MainThread::Instance()->WaitAndProcess(std::chrono::milliseconds(20));
     }

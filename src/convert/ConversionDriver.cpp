@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "DvdTitleSource.h"
 #include "core/MainThread.h"
@@ -18,23 +19,6 @@ std::string FormatTimeOfDay(double seconds) {
     long long whole = static_cast<long long>(std::fabs(seconds));
     whole %= 86400;
     return Format("%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-}
-
-std::string EstimateText(std::int64_t totalUs, std::int64_t doneUs, std::int64_t currentUs,
-                         double elapsedSeconds, std::string* timeLeft) {
-    const std::int64_t converted = doneUs + currentUs;
-    if (converted <= 0) {
-        if (timeLeft) {
-            *timeLeft = "...";
-        }
-        return "...";
-    }
-    const double estimate =
-        static_cast<double>(totalUs) * elapsedSeconds / static_cast<double>(converted);
-    if (timeLeft) {
-        *timeLeft = FormatTimeOfDay(estimate - elapsedSeconds);
-    }
-    return FormatTimeOfDay(estimate);
 }
 
 ConversionDriver::ConversionDriver(TFFmpegVCL& engine, const UserSettings& settings, bool joinMode,
@@ -71,6 +55,7 @@ void ConversionDriver::StartRun(const InputList& inputs) {
     m_takenNames.clear();
     m_errors.clear();
     m_failures.clear();
+    m_written.clear();
     m_totalUs = 0;
     if (m_join) {
         std::vector<JoinInput> joined;
@@ -82,7 +67,14 @@ void ConversionDriver::StartRun(const InputList& inputs) {
         }
         const JoinTask task = BuildJoinTask(m_engine, joined, m_settings, m_log);
         for (const JoinRow& row : task.Rows) {
-            m_rows.push_back({row.Name, row.Duration, row.Size, row.AspectShown, row.Path});
+            m_rows.push_back({row.Name,
+                              row.Duration,
+                              row.Size,
+                              row.AspectShown,
+                              row.Path,
+                              RowState::Waiting,
+                              -1,
+                              {}});
         }
         m_totalUs = task.TotalMicroseconds;
         if (task.Queued) {
@@ -98,14 +90,19 @@ void ConversionDriver::StartRun(const InputList& inputs) {
     m_cancelled = false;
     m_currentRow = -1;
     m_succeeded = 0;
-    m_startTime = std::chrono::steady_clock::now();
+    m_notConverted = 0;
+    m_runPercent = 0;
+    m_engine.ResumeTasks();
+    m_clock.Start();
+    m_estimate.Reset();
     m_doneUs = 0;
     m_endedUs = 0;
     m_taskEnded.assign(m_taskDurations.size(), false);
     m_taskCurrentUs.assign(m_taskDurations.size(), 0);
     m_handledReports = 0;
     m_percent = 0;
-    m_estimated = m_elapsed = m_timeLeft = "";
+    m_estimated = m_timeLeft = RunEstimate::kEstimating;
+    m_elapsed = FormatTimeOfDay(0);
     m_running = true;
     Changed();
     if (m_engine.TaskCount() == 0) {
@@ -235,7 +232,7 @@ void ConversionDriver::AddError(std::size_t row, const std::string& name,
                                 const std::string& message) {
     // Messages that begin with the file's name are not given it twice.
     const std::string text = message.starts_with(name) ? message : name + ": " + message;
-    m_errors.push_back("File (" + std::to_string(row) + "): " + text);
+    m_errors.push_back("File (" + std::to_string(row + 1) + "): " + text);
 }
 
 ConversionRow* ConversionDriver::RowOfTask(std::int32_t taskIndex) {
@@ -258,6 +255,7 @@ void ConversionDriver::OnProgress(const TProgressInfo& info) {
     if (info.TotalDuration > 0) {
         const std::int64_t percent = info.CurrentDuration * 100 / info.TotalDuration;
         m_percent = static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+        row.Percent = std::max(row.Percent, m_percent);
         if (!m_join) {
             row.Progress = std::to_string(m_percent) + "%";
             row.Status = "Converting...";
@@ -265,24 +263,37 @@ void ConversionDriver::OnProgress(const TProgressInfo& info) {
     } else if (!m_join) {
         row.Progress = "N/A";
     }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startTime).count();
-    // Tasks running side by side each add what they converted so far.
-    std::int64_t currentUs = info.CurrentDuration;
+    // A report that comes after its task's end is counted in the ended time already.
     if (const std::size_t task = static_cast<std::size_t>(info.TaskIndex);
-        task < m_taskCurrentUs.size()) {
-        // A report that comes after its task's end is counted in the ended time already.
-        if (!m_taskEnded[task]) {
-            m_taskCurrentUs[task] = info.CurrentDuration;
-        }
-        currentUs = 0;
-        for (const std::int64_t converted : m_taskCurrentUs) {
-            currentUs += converted;
-        }
+        task < m_taskCurrentUs.size() && !m_taskEnded[task]) {
+        m_taskCurrentUs[task] = info.CurrentDuration;
     }
-    m_estimated = EstimateText(m_totalUs, m_doneUs, currentUs, elapsed, &m_timeLeft);
-    m_elapsed = FormatTimeOfDay(elapsed);
+    MeasureProgress();
     Changed();
+}
+
+double ConversionDriver::ConvertedShare() const {
+    if (m_totalUs > 0) {
+        // A task counts no more than its own duration.
+        std::int64_t convertedUs = m_endedUs;
+        for (std::size_t task = 0; task < m_taskCurrentUs.size(); ++task) {
+            const std::int64_t converted = std::max<std::int64_t>(m_taskCurrentUs[task], 0);
+            const std::int64_t duration = m_taskDurations[task];
+            convertedUs += duration > 0 ? std::min(converted, duration) : converted;
+        }
+        return std::min(1.0, static_cast<double>(convertedUs) / static_cast<double>(m_totalUs));
+    }
+    return m_totalFiles > 0 ? static_cast<double>(m_handledReports) / m_totalFiles : 0.0;
+}
+
+void ConversionDriver::MeasureProgress() {
+    const double share = ConvertedShare();
+    m_runPercent = std::max(m_runPercent, static_cast<int>(share * 100));
+    const double seconds = m_clock.Seconds();
+    m_estimate.Measure(seconds, share);
+    m_estimated = m_estimate.TotalText();
+    m_timeLeft = m_estimate.LeftText();
+    m_elapsed = FormatTimeOfDay(seconds);
 }
 
 void ConversionDriver::OnTerminate(const TTerminateInfo& info) {
@@ -319,13 +330,21 @@ void ConversionDriver::HandleTaskReport(const TTerminateInfo& info) {
         m_taskEnded[task] = true;
         m_endedUs += m_taskDurations[task];
     }
+    // A task the user's cancel ended without an error was not converted; it did not fail.
+    const bool stopped = !info.Finished && !info.ErrorRaised && m_cancelled;
     if (!info.Finished && row) {
         m_failures.push_back({m_taskRows[task],
                               m_join ? row->Path : WithTrailingBackslash(row->Path) + row->Name,
-                              info.ErrorRaised ? info.ErrorMessage : std::string()});
+                              info.ErrorRaised ? info.ErrorMessage : std::string(),
+                              row->State != RowState::Waiting});
+    }
+    if (stopped) {
+        ++m_notConverted;
     }
     if (row) {
-        row->State = info.Finished ? RowState::Finished : RowState::Failed;
+        row->State = info.Finished ? RowState::Finished
+                     : stopped     ? RowState::Stopped
+                                   : RowState::Failed;
     }
     if (info.Finished) {
         ++m_succeeded;
@@ -336,9 +355,18 @@ void ConversionDriver::HandleTaskReport(const TTerminateInfo& info) {
         if (!m_join && row) {
             row->Progress = "100%";
             row->Status = "Finish.";
+            row->Percent = 100;
         }
         const std::string planned = task < m_taskOutputs.size() ? m_taskOutputs[task] : "";
         for (const std::string& written : info.OutputFiles) {
+            std::error_code error;
+            const std::uintmax_t bytes = std::filesystem::file_size(written, error);
+            m_written.push_back({written, error ? 0 : bytes});
+            for (ConversionRow& marked : m_rows) {
+                if (&marked == row || m_join) {
+                    marked.Written = written;
+                }
+            }
             if (written != planned) {
                 m_log(planned + " was taken meanwhile; the output was written to " + written);
                 if (m_join) {
@@ -349,7 +377,7 @@ void ConversionDriver::HandleTaskReport(const TTerminateInfo& info) {
             }
         }
     } else if (!m_join && row) {
-        row->Status = "Failed.";
+        row->Status = stopped ? "Not converted." : "Failed.";
     }
     if (info.ErrorRaised) {
         const std::size_t rowIndex = task < m_taskRows.size() ? m_taskRows[task] : task;
@@ -363,11 +391,14 @@ void ConversionDriver::HandleTaskReport(const TTerminateInfo& info) {
         ++m_handledReports;
     }
     m_reportHandled.notify_all();
+    MeasureProgress();
     Changed();
 }
 
 void ConversionDriver::FinishRun() {
     m_engine.ClearTasks();
+    m_engine.ResumeTasks();
+    m_clock.Pause();
     m_currentFile = "...";
     m_percent = 0;
     m_running = false;
@@ -377,21 +408,30 @@ void ConversionDriver::FinishRun() {
     }
 }
 
-int ConversionDriver::RunPercent() const {
-    std::int64_t percent = 0;
-    if (m_totalUs > 0) {
-        // A task counts no more than its own duration.
-        std::int64_t convertedUs = m_endedUs;
-        for (std::size_t task = 0; task < m_taskCurrentUs.size(); ++task) {
-            const std::int64_t converted = std::max<std::int64_t>(m_taskCurrentUs[task], 0);
-            const std::int64_t duration = m_taskDurations[task];
-            convertedUs += duration > 0 ? std::min(converted, duration) : converted;
-        }
-        percent = convertedUs * 100 / m_totalUs;
-    } else if (m_totalFiles > 0) {
-        percent = std::int64_t{m_handledReports} * 100 / m_totalFiles;
+std::uintmax_t ConversionDriver::RunBytes() const {
+    std::uintmax_t bytes = 0;
+    for (const WrittenFile& file : m_written) {
+        bytes += file.Bytes;
     }
-    return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+    return bytes;
+}
+
+void ConversionDriver::PauseRun() {
+    if (!m_running || m_clock.Paused()) {
+        return;
+    }
+    m_engine.PauseTasks();
+    m_clock.Pause();
+    Changed();
+}
+
+void ConversionDriver::ResumeRun() {
+    if (!m_running || !m_clock.Paused()) {
+        return;
+    }
+    m_clock.Resume();
+    m_engine.ResumeTasks();
+    Changed();
 }
 
 void ConversionDriver::CancelRun() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InputList.h"
+#include "RunEstimate.h"
 #include "engine/FFmpegVCL.h"
 #include "formats/JoinBuilder.h"
 #include "formats/OptionBuilder.h"
@@ -20,8 +21,9 @@ namespace mw {
 
 struct UserSettings;
 
-// Where a row's task stands in the run.
-enum class RowState { Waiting, Converting, Finished, Failed };
+// Where a row's task stands in the run. Stopped: the user's cancel ended it before its end,
+// or before it began; it was not converted, and did not fail.
+enum class RowState { Waiting, Converting, Finished, Failed, Stopped };
 
 // One row of the conversion list. In join mode the status and progress columns hold the
 // picture size and the aspect ratio, and the first row's state follows the one task.
@@ -32,23 +34,29 @@ struct ConversionRow {
     std::string Progress;
     std::string Path;
     RowState State = RowState::Waiting;
+    // How far its own task is, 0 to 100; -1 while nothing is known (a duration unknown).
+    int Percent = -1;
+    // The file its task wrote, once finished.
+    std::string Written;
 };
 
 // A row of the run that did not finish: the file it was converting (the output in join
 // mode) and the error it raised, empty when it had none (a cancelled task).
 struct FailedTask {
-    std::size_t Row = 0;
+    std::size_t Row = 0;  // from 0
     std::string File;
     std::string Error;
+    bool Started = true;  // false: a cancel ended it before its first report
+};
+
+// A file the run wrote, and its size.
+struct WrittenFile {
+    std::string Path;
+    std::uintmax_t Bytes = 0;
 };
 
 // "h:nn:ss" of a time of day: whole days dropped, a negative time shown by its magnitude.
 std::string FormatTimeOfDay(double seconds);
-
-// The estimated overall time of a run: total x elapsed / (done + current), or nothing yet
-// while nothing was converted.
-std::string EstimateText(std::int64_t totalUs, std::int64_t doneUs, std::int64_t currentUs,
-                         double elapsedSeconds, std::string* timeLeft);
 
 // Turns the input list into engine tasks, follows them and keeps the run's counters and
 // texts for its view. Everything here runs on the main thread; the engine's reports are
@@ -73,6 +81,11 @@ public:
     // Stops the engine; the run then ends through its reports. Nothing once it has ended.
     void CancelRun();
     bool Running() const { return m_running; }
+    // Holds the run's tasks where they stand, and its clock; the estimates wait meanwhile.
+    // Nothing once it has ended.
+    void PauseRun();
+    void ResumeRun();
+    bool RunPaused() const { return m_clock.Paused(); }
 
     const std::vector<ConversionRow>& Rows() const { return m_rows; }
     std::string StatusColumnCaption() const { return m_join ? "Width x Height" : "Status"; }
@@ -86,15 +99,23 @@ public:
 
     int RunTotalFiles() const { return m_totalFiles; }
     int RunSucceeded() const { return m_succeeded; }
+    // Files a cancel ended before they were converted (none of them failed).
+    int RunNotConverted() const { return m_notConverted; }
+    int RunFailed() const { return m_totalFiles - m_succeeded - m_notConverted; }
+    // The files written, in the order of the rows, with their sizes.
+    const std::vector<WrittenFile>& RunWritten() const { return m_written; }
+    std::uintmax_t RunBytes() const;
+    // The seconds the run was at work (pauses left out); after its end, the whole run's.
+    double RunSeconds() const { return m_clock.Seconds(); }
     const std::vector<std::string>& RunErrors() const { return m_errors; }
     const std::vector<FailedTask>& RunFailures() const { return m_failures; }
     // Whether the user cancelled this run.
     bool RunCancelled() const { return m_cancelled; }
     // Tasks that have ended, finished or not.
     int FilesDone() const { return m_handledReports; }
-    // The share of the whole run's duration converted so far, 0 to 100; counted in files
-    // when no duration is known.
-    int RunPercent() const;
+    // The share of the whole run's duration converted so far, 0 to 100, never going back;
+    // counted in files when no duration is known.
+    int RunPercent() const { return m_runPercent; }
     // The row of the task that reported last, -1 before the first report.
     int CurrentTask() const { return m_currentRow; }
 
@@ -122,6 +143,9 @@ private:
     void HandleTaskReport(const TTerminateInfo& info);
     void FinishRun();
     void Changed();
+    // The share of the run's duration converted, 0 to 1.
+    double ConvertedShare() const;
+    void MeasureProgress();
 
     TFFmpegVCL& m_engine;
     std::string m_programDir;  // holds the DVD reader
@@ -144,7 +168,11 @@ private:
     // The final report waits on it until every task's report was handled.
     std::mutex m_reportsLock;
     std::condition_variable m_reportHandled;
-    std::chrono::steady_clock::time_point m_startTime;
+    RunClock m_clock;
+    RunEstimate m_estimate;
+    int m_runPercent = 0;
+    int m_notConverted = 0;
+    std::vector<WrittenFile> m_written;
     std::int64_t m_totalUs = 0;
     std::int64_t m_doneUs = 0;
     std::int64_t m_endedUs = 0;  // durations of the tasks that ended, finished or not

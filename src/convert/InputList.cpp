@@ -161,6 +161,12 @@ void InputList::Select(int index) {
     m_selected = index >= 0 && index < Count() ? index : -1;
 }
 
+void InputList::MarkConverted(std::size_t row, std::string output) {
+    if (row < m_items.size()) {
+        m_items[row].ConvertedTo = std::move(output);
+    }
+}
+
 void InputList::DeleteSelected() {
     if (m_selected < 0) {
         return;

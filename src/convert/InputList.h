@@ -35,6 +35,8 @@ struct InputItem {
     // A DVD title row: the title chosen in the DVD dialog. Its columns hold the title's
     // values as texts; FileFullName is the title index, not a file.
     std::optional<DvdTitleChoice> Dvd;
+    // The file the last run wrote from this row; empty when it wrote none.
+    std::string ConvertedTo;
 };
 
 // The column texts of a file the probe has open, with its picture unless told otherwise.
@@ -67,6 +69,9 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     int Selected() const { return m_selected; }
     void Select(int index);
+
+    // What the last run wrote from a row (empty: nothing).
+    void MarkConverted(std::size_t row, std::string output);
 
     void DeleteSelected();
     void Clear();

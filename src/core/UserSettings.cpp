@@ -122,6 +122,8 @@ bool LoadSettings(UserSettings& settings, const std::string& path) {
         ini.ReadBool(s, "PlayASoundWhenFinished", settings.PlayASoundWhenFinished);
     settings.ShutDownWhenFinished =
         ini.ReadBool(s, "ShutDownWhenFinished", settings.ShutDownWhenFinished);
+    settings.OpenOutputFolderWhenFinished =
+        ini.ReadBool(s, "OpenOutputFolderWhenFinished", settings.OpenOutputFolderWhenFinished);
     settings.PreferYouTubeQuality =
         ini.ReadBool(s, "PreferYouTubeQuality", settings.PreferYouTubeQuality);
     for (std::size_t i = 0; i < kPreferYouTubeKeys.size(); ++i) {
@@ -147,6 +149,8 @@ void SaveSettings(const UserSettings& settings, const std::string& path) {
     }
     entries.push_back({"PlayASoundWhenFinished", IniBoolText(settings.PlayASoundWhenFinished)});
     entries.push_back({"ShutDownWhenFinished", IniBoolText(settings.ShutDownWhenFinished)});
+    entries.push_back(
+        {"OpenOutputFolderWhenFinished", IniBoolText(settings.OpenOutputFolderWhenFinished)});
     entries.push_back({"PreferYouTubeQuality", IniBoolText(settings.PreferYouTubeQuality)});
     for (std::size_t i = 0; i < kPreferYouTubeKeys.size(); ++i) {
         entries.push_back({kPreferYouTubeKeys[i], std::to_string(settings.PreferYouTube[i])});

@@ -48,6 +48,7 @@ struct UserSettings {
 
     bool PlayASoundWhenFinished = false;
     bool ShutDownWhenFinished = false;
+    bool OpenOutputFolderWhenFinished = false;
     bool PreferYouTubeQuality = true;
     // PreferYouTube1 ... PreferYouTube7, PreferYouTube18: the user's quality order.
     // A new user's order is the best-available one; a stored order is read over it.

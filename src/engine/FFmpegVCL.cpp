@@ -214,6 +214,7 @@ std::unique_ptr<TFFmpeg> TCustomFFmpegVCL::NewTask() {
     auto task = std::make_unique<TFFmpeg>();
     task->Reset();
     task->SetOption("v", "1");
+    task->SetPauseGate(m_pauseGate);
     task->m_previewFlags =
         (m_preview ? kPreviewWindowFlag : 0) | (m_previewBitmap ? kPreviewBitmapFlag : 0);
     ConnectTask(*task);

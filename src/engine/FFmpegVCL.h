@@ -112,6 +112,11 @@ protected:
     // report.
     void StartTask(int threadCount);
     void StopTasks(bool waitForStop);
+    // Holds every running task where it stands, and those that start meanwhile before their
+    // first packet; a stop still ends them. ResumeTasks lets them go on.
+    void PauseTasks() { m_pauseGate->Close(); }
+    void ResumeTasks() { m_pauseGate->Open(); }
+    bool TasksPaused() const { return m_pauseGate->Closed(); }
 
     bool Preview() const { return m_preview; }
     void SetPreview(bool value);
@@ -191,6 +196,7 @@ private:
     TProgressInfo m_progressRecord;
     std::atomic<TFFmpeg*> m_reporting{nullptr};  // the task whose progress is being handled
     std::atomic<unsigned> m_generation{0};       // counts the clearings of the queue
+    std::shared_ptr<PauseGate> m_pauseGate = std::make_shared<PauseGate>();
 
     struct ReportThread {
         std::thread Thread;
@@ -209,10 +215,12 @@ public:
     using TCustomFFmpegVCL::ClearTasks;
     using TCustomFFmpegVCL::LibrariesLoaded;
     using TCustomFFmpegVCL::LoadLibraries;
+    using TCustomFFmpegVCL::PauseTasks;
     using TCustomFFmpegVCL::Preview;
     using TCustomFFmpegVCL::PreviewBitmap;
     using TCustomFFmpegVCL::ProgressInterval;
     using TCustomFFmpegVCL::RemoveTask;
+    using TCustomFFmpegVCL::ResumeTasks;
     using TCustomFFmpegVCL::SetOutputFile;
     using TCustomFFmpegVCL::SetPreview;
     using TCustomFFmpegVCL::SetPreviewBitmap;
@@ -224,6 +232,7 @@ public:
     using TCustomFFmpegVCL::StageThreads;
     using TCustomFFmpegVCL::StartTask;
     using TCustomFFmpegVCL::StopTasks;
+    using TCustomFFmpegVCL::TasksPaused;
     using TCustomFFmpegVCL::ThreadPriority;
     using TCustomFFmpegVCL::TriggerEventInMainThread;
 };

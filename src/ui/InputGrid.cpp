@@ -52,8 +52,15 @@ QVariant InputGridModel::data(const QModelIndex& index, int role) const {
     const InputItem& item = m_list.Items()[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return QString::fromStdString(item.FileFullName);
+        case Qt::ToolTipRole:
+            return item.ConvertedTo.empty()
+                       ? QString::fromStdString(item.FileFullName)
+                       : QString::fromStdString(item.FileFullName + "\nConverted to " +
+                                                item.ConvertedTo);
+        case ConvertedRole:
+            return item.ConvertedTo.empty() ? QVariant()
+                                            : QVariant(QString::fromStdString(item.ConvertedTo));
         case LineRole:
             // A file's first line is its shortened path; a DVD title's is its own text.
             return item.Dvd
@@ -101,6 +108,31 @@ QPixmap IconTile(QColor top, QColor bottom, const std::function<void(QPainter&)>
     painter.drawRoundedRect(QRectF(4, 2, 120, 84), 10, 10);
     figure(painter);
     return picture;
+}
+
+// A row the last run converted: a green tick on its picture and, at the right of its
+// duration line, the name of the file written.
+void PaintConvertedMark(QPainter& painter, const QRect& row, const QRect& pictureBox,
+                        const QString& output, const QFont& font) {
+    const QColor green(0x1e, 0x8e, 0x3e);
+    const QRect badge(pictureBox.right() - 24, pictureBox.bottom() - 24, 20, 20);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(green);
+    painter.drawEllipse(badge);
+    painter.drawPolyline(QPolygonF({QPointF(badge.left() + 5, badge.top() + 10),
+                                    QPointF(badge.left() + 9, badge.top() + 14),
+                                    QPointF(badge.left() + 15, badge.top() + 6)}));
+    QFont marked = font;
+    marked.setBold(true);
+    painter.setFont(marked);
+    painter.setPen(green);
+    const QFontMetrics metrics(marked);
+    const int left = row.left() + kTextLeft + 165;
+    const QRect box(left, row.top() + kLineTops[1], row.right() - left - 8, metrics.height());
+    const QString text = QString::fromUtf8("\u2713 ") + output.section('/', -1);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
+                     metrics.elidedText(text, Qt::ElideMiddle, box.width()));
 }
 
 }  // namespace
@@ -171,6 +203,9 @@ void InputTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setPen(line == 0 ? QColor(0x1d, 0x2b, 0x3e) : QColor(0x4a, 0x57, 0x68));
         painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                           TileLine(index, line, painter->fontMetrics()));
+    }
+    if (const QVariant converted = index.data(InputGridModel::ConvertedRole); converted.isValid()) {
+        PaintConvertedMark(*painter, row, pictureBox, converted.toString(), option.font);
     }
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(m_accent.darker(130), 1, Qt::DashLine));

@@ -14,7 +14,12 @@ namespace mw {
 class InputGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { LineRole = Qt::UserRole, ThumbnailRole = Qt::UserRole + 4 };
+    enum Role {
+        LineRole = Qt::UserRole,
+        ThumbnailRole = Qt::UserRole + 4,
+        // The full name of the file the last run wrote from the row; none when it wrote none.
+        ConvertedRole = Qt::UserRole + 5
+    };
 
     explicit InputGridModel(const InputList& list, QObject* parent = nullptr);
 

@@ -23,6 +23,7 @@
 
 #include "About.h"
 #include "ApplicationTitle.h"
+#include "DesktopNotice.h"
 #include "Dialogs.h"
 #include "DownloadPages.h"
 #include "FinishPage.h"
@@ -109,7 +110,8 @@ TFormMain::TFormMain(const EditionConfig& edition, TFormLog& log, CompletionPlat
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_edition(edition),
       m_log(log),
-      m_completion(completion) {
+      m_completion(completion),
+      m_notice(new DesktopNotice(QString::fromStdString(edition.Name), this)) {
     setObjectName("FormMain");
     setAttribute(Qt::WA_TranslucentBackground, false);
     resize(kDesignedWindow);
@@ -132,6 +134,7 @@ TFormMain::TFormMain(const EditionConfig& edition, TFormLog& log, CompletionPlat
         ShowRunProgress();
     };
     m_driver->OnFinish = [this] { FinishRun(); };
+    connect(m_progressPage, &ProgressPage::PauseClicked, this, &TFormMain::TogglePause);
 
     try {
         CreationSequence();
@@ -408,18 +411,65 @@ void TFormMain::FinishRun() {
     if (m_closing) {
         return;
     }
+    MarkConvertedInputs();
+    SetPage(WizardPage::Step4);
+    m_finishPage->ShowSummary(*m_driver);
+    NotifyRunEnd();
+    if (m_settings.OpenOutputFolderWhenFinished && !m_driver->RunWritten().empty()) {
+        OpenWithShell(m_settings.OutputFileDir);
+    }
     const std::string refused =
         RunCompletionActions(m_settings, m_driver->RunSucceeded(), m_driver->RunTotalFiles(),
                              m_completion, [this] { return RunShutdownCountdown(this); });
     // The shutdown was chosen for this run only.
     m_settings.ShutDownWhenFinished = false;
-    SetPage(WizardPage::Step4);
-    m_finishPage->ShowSummary(*m_driver);
     if (!refused.empty()) {
         const QString text =
             "The computer could not be shut down: " + QString::fromStdString(refused);
         m_log.AddLogLine(text);
         ShowNotice(this, text);
+    }
+}
+
+void TFormMain::MarkConvertedInputs() {
+    const std::vector<ConversionRow>& rows = m_driver->Rows();
+    for (std::size_t row = 0; row < m_inputs.Items().size(); ++row) {
+        // A join writes one file from every row; otherwise each row has its own.
+        const std::size_t from = m_edition.Merge ? 0 : row;
+        m_inputs.MarkConverted(row, from < rows.size() ? rows[from].Written : std::string());
+    }
+    m_inputPage->Refresh();
+}
+
+void TFormMain::NotifyRunEnd() {
+    if (isActiveWindow()) {
+        return;
+    }
+    const auto files = [](int count, const char* what) {
+        return QString("%1 %2 %3").arg(count).arg(count == 1 ? "file" : "files", what);
+    };
+    QStringList parts = {files(m_driver->RunSucceeded(), "converted")};
+    if (m_driver->RunFailed() > 0) {
+        parts << files(m_driver->RunFailed(), "failed");
+    }
+    if (m_driver->RunNotConverted() > 0) {
+        parts << files(m_driver->RunNotConverted(), "not converted");
+    }
+    const char* outcome =
+        m_edition.Merge
+            ? (m_driver->RunCancelled() ? "The joining was cancelled." : "The joining is finished.")
+            : (m_driver->RunCancelled() ? "The conversion was cancelled."
+                                        : "The conversion is finished.");
+    m_notice->Show(QString("%1: %2").arg(QString::fromStdString(m_edition.Name), outcome),
+                   parts.join(", ") + ".", "Open folder",
+                   [this] { OpenWithShell(m_settings.OutputFileDir); });
+}
+
+void TFormMain::TogglePause() {
+    if (m_driver->RunPaused()) {
+        m_driver->ResumeRun();
+    } else {
+        m_driver->PauseRun();
     }
 }
 

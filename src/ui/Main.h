@@ -21,6 +21,7 @@ namespace mw {
 
 class CompletionPlatform;
 class ConversionDriver;
+class DesktopNotice;
 class DownloadRun;
 class DownloadFinishPage;
 class DownloadPage;
@@ -125,6 +126,12 @@ private:
     void ConvertDownloaded();
     // The title bar and the task bar show how far the run is.
     void ShowRunProgress();
+    // The input rows show what the run wrote from them.
+    void MarkConvertedInputs();
+    // A notice on the desktop when the run ended while the window was not active.
+    void NotifyRunEnd();
+    // The progress page's Pause button: pauses the run, or resumes it.
+    void TogglePause();
     // What closing must ask first; empty when it closes at once. fromSystem: the window
     // manager asked (Alt+F4 there).
     QString CloseQuestion(bool fromSystem) const;
@@ -147,6 +154,7 @@ private:
     InputList m_inputs;
     std::unique_ptr<ConversionDriver> m_driver;
     std::unique_ptr<DownloadRun> m_downloadRun;
+    DesktopNotice* m_notice;
     QPixmap m_background;
     bool m_clipboardLacksText = true;
     bool m_closing = false;

@@ -142,6 +142,8 @@ void TFormMain::RefreshPage() {
     QString title = texts.Title;
     if (Page() == WizardPage::Mode) {
         title = title.arg(QString::fromStdString(m_edition.Name));
+    } else if (Page() == WizardPage::Step4 && m_driver->RunCancelled()) {
+        title = m_edition.Merge ? "The joining was cancelled." : "The conversion was cancelled.";
     }
     m_title->setText(title);
     QString taken = AccessKeysOf(*m_pages->currentWidget());
@@ -236,6 +238,7 @@ void TFormMain::ActionNextExecute() {
                 ShowNotice(this, kFullFolderNotice);
             } else if (CreateFolder(m_settings.OutputFileDir)) {
                 QCoreApplication::processEvents();
+                m_progressPage->Clear();
                 SetPage(WizardPage::Step3);
                 m_progressPage->LoadOptions();
                 QMetaObject::invokeMethod(this, &TFormMain::StartRun, Qt::QueuedConnection);
@@ -244,8 +247,10 @@ void TFormMain::ActionNextExecute() {
             }
             break;
         case WizardPage::Step4:
+            // The list stays for another run: "Clear" on its page empties it.
             m_progressPage->Clear();
-            ClearInputsToStartPage();
+            SetPage(WizardPage::Step1);
+            m_inputPage->Grid()->setFocus();
             break;
         case WizardPage::Step5:
             m_downloadPage->StoreDownloadPage();

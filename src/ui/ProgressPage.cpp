@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,9 +43,9 @@ ProgressPage::ProgressPage(UserSettings& settings, QWidget* parent)
     // A whole duration stays readable in any font.
     const int duration = m_list->fontMetrics().horizontalAdvance("00:00:00.000") + 16;
     m_list->setColumnWidth(1, std::max(widths[1], duration));
-    m_list->setGeometry(0, 0, 540, 170);
+    m_list->setGeometry(0, 0, 540, 150);
 
-    auto* status = Placed(new QGroupBox("Status", this), "GroupBoxStatus", {0, 178, 540, 150});
+    auto* status = Placed(new QGroupBox("Status", this), "GroupBoxStatus", {0, 156, 540, 148});
     auto* grid = new QGridLayout(status);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
@@ -67,28 +68,44 @@ ProgressPage::ProgressPage(UserSettings& settings, QWidget* parent)
     grid->addWidget(new QLabel("Overall Progress:", status), 3, 0);
     grid->addWidget(m_progress, 3, 1, 1, 2);
     grid->addWidget(m_progressText, 3, 3);
+    m_pause = new QPushButton("P&ause", status);
+    m_pause->setObjectName("ButtonPause");
+    m_pause->setEnabled(false);
+    grid->addWidget(m_pause, 2, 2, 1, 2, Qt::AlignLeft);
+    connect(m_pause, &QPushButton::clicked, this, &ProgressPage::PauseClicked);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     auto* options = Placed(new QGroupBox("Post-Progress Options", this), "GroupBoxPostProgress",
-                           {0, 334, 540, 80});
+                           {0, 310, 540, 106});
     auto* column = new QVBoxLayout(options);
     m_playSound = new QCheckBox("&Play a sound when conversion is finished", options);
     m_playSound->setObjectName("CheckBoxPlayASound");
     m_shutdown = new QCheckBox("&Shut down the computer after all tasks are finished", options);
     m_shutdown->setObjectName("CheckBoxShutdown");
+    m_openFolder = new QCheckBox("&Open the output folder when done", options);
+    m_openFolder->setObjectName("CheckBoxOpenFolder");
     column->addWidget(m_playSound);
     column->addWidget(m_shutdown);
+    column->addWidget(m_openFolder);
     // A change counts at once, also for the run under way.
     connect(m_playSound, &QCheckBox::clicked, this,
             [this](bool checked) { m_settings.PlayASoundWhenFinished = checked; });
     connect(m_shutdown, &QCheckBox::clicked, this,
             [this](bool checked) { m_settings.ShutDownWhenFinished = checked; });
+    connect(m_openFolder, &QCheckBox::clicked, this,
+            [this](bool checked) { m_settings.OpenOutputFolderWhenFinished = checked; });
 }
 
 void ProgressPage::LoadOptions() {
     m_playSound->setChecked(m_settings.PlayASoundWhenFinished);
     m_shutdown->setChecked(m_settings.ShutDownWhenFinished);
+    m_openFolder->setChecked(m_settings.OpenOutputFolderWhenFinished);
+}
+
+QProgressBar* ProgressPage::RowProgressBar(int row) const {
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item ? qobject_cast<QProgressBar*>(m_list->itemWidget(item, 3)) : nullptr;
 }
 
 void ProgressPage::Render(const ConversionDriver& driver) {
@@ -109,21 +126,48 @@ void ProgressPage::Render(const ConversionDriver& driver) {
         for (int column = 0; column < 5; ++column) {
             item->setText(column, QString::fromStdString(*texts[column]));
         }
+        // In join mode the column holds the aspect ratio.
+        if (driver.ProgressColumnCaption() == "Progress") {
+            ShowRowProgress(*item, row);
+        }
     }
     if (const QTreeWidgetItem* current = m_list->topLevelItem(driver.CurrentTask())) {
         m_list->scrollToItem(current);
     }
     m_currentFileTitle->setText(QString::fromStdString(driver.CurrentFileTitle()));
     m_currentFile->setText(QString::fromStdString(driver.CurrentFile()));
-    m_progress->setValue(driver.Percent());
+    m_progress->setValue(driver.RunPercent());
     m_progressText->setText(QString::number(m_progress->value()) + "%");
     m_estimated->setText(QString::fromStdString(driver.Estimated()));
     m_elapsed->setText(QString::fromStdString(driver.Elapsed()));
-    m_timeLeft->setText(QString::fromStdString(driver.TimeLeft()));
+    m_timeLeft->setText(driver.RunPaused() ? QString("paused")
+                                           : QString::fromStdString(driver.TimeLeft()));
+    m_pause->setEnabled(driver.Running());
+    m_pause->setText(driver.RunPaused() ? "&Resume" : "P&ause");
+}
+
+void ProgressPage::ShowRowProgress(QTreeWidgetItem& item, const ConversionRow& row) {
+    auto* bar = qobject_cast<QProgressBar*>(m_list->itemWidget(&item, 3));
+    if (!bar) {
+        bar = new QProgressBar;
+        bar->setRange(0, 100);
+        bar->setMaximumHeight(m_list->fontMetrics().height() + 2);
+        m_list->setItemWidget(&item, 3, bar);
+    }
+    bar->setValue(std::max(row.Percent, 0));
+    bar->setFormat(
+        row.Percent < 0 ? QString::fromStdString(row.Progress.empty() ? "" : row.Progress) : "%p%");
 }
 
 void ProgressPage::Clear() {
     m_list->clear();
+    // Nothing of the last run shows while the next one starts.
+    m_progress->setValue(0);
+    m_progressText->setText("0%");
+    for (QLabel* label : {m_estimated, m_elapsed, m_timeLeft}) {
+        label->clear();
+    }
+    m_currentFile->setText("...");
 }
 
 }  // namespace mw

@@ -227,7 +227,7 @@ TEST(Cli, ConvertRunsTheWizardsConversion) {
     // A listed file that could not even be queued is a failure of the run.
     EXPECT_EQ(ok.ExitCode, 1) << ok.Err;
     EXPECT_NE(ok.Out.find("File load error: " + dir.File("bad.avi")), std::string::npos);
-    EXPECT_NE(ok.Err.find("File (1): " + dir.File("bad.avi")), std::string::npos) << ok.Err;
+    EXPECT_NE(ok.Err.find("File (2): " + dir.File("bad.avi")), std::string::npos) << ok.Err;
     EXPECT_NE(ok.Out.find("Queued: a.avi"), std::string::npos);
     EXPECT_NE(ok.Out.find("b.avi: Finish."), std::string::npos);
     EXPECT_TRUE(ok.Out.ends_with("Total files: 3\nSucceeded: 2\nFailed: 1\n")) << ok.Out;
@@ -238,7 +238,7 @@ TEST(Cli, ConvertRunsTheWizardsConversion) {
     const test::ProcessResult failed = Cli(
         {"convert", "--format", "WAV", "--preset", "0", "--out", failing, dir.File("words.srt")});
     EXPECT_EQ(failed.ExitCode, 1);
-    EXPECT_NE(failed.Err.find("File (0): " + dir.File("words.srt") + ": "), std::string::npos)
+    EXPECT_NE(failed.Err.find("File (1): " + dir.File("words.srt") + ": "), std::string::npos)
         << failed.Err;
     EXPECT_TRUE(failed.Out.ends_with("Total files: 1\nSucceeded: 0\nFailed: 1\n")) << failed.Out;
 

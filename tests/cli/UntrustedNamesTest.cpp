@@ -194,7 +194,7 @@ TEST(UntrustedNames, InputsThatAreNotFilesAreRefused) {
         const test::ProcessResult convert =
             CliIn(dir.Path(), {"convert", "--format", "MP3", "--out", "out", input});
         EXPECT_EQ(convert.ExitCode, 1);
-        EXPECT_NE(convert.Err.find("File (0): " + refusal), std::string::npos) << convert.Err;
+        EXPECT_NE(convert.Err.find("File (1): " + refusal), std::string::npos) << convert.Err;
         const test::ProcessResult transcode =
             CliIn(dir.Path(), {"transcode", "-o", "x.mp3", input});
         EXPECT_EQ(transcode.ExitCode, 1);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -248,13 +249,66 @@ TEST(WholeOutputs, AFullDiskFailsTheTaskAndLeavesNothingOfIt) {
     const test::ProcessResult run = test::RunProcess(ConvertArgs(
         dir.File("disk"), {dir.File("short.wav"), dir.File("long.wav"), dir.File("last.wav")}));
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("File (1): " + dir.File("long.wav") + ": "), std::string::npos)
+    EXPECT_NE(run.Err.find("File (2): " + dir.File("long.wav") + ": "), std::string::npos)
         << run.Err;
     EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
     EXPECT_TRUE(run.Out.ends_with("Total files: 3\nSucceeded: 2\nFailed: 1\n")) << run.Out;
     EXPECT_EQ(Names(dir.File("disk")), (std::set<std::string>{"short.mp3", "last.mp3"}));
     ExpectWholeMp3(dir.File("disk/short.mp3"), 2.0);
     ExpectWholeMp3(dir.File("disk/last.mp3"), 2.0);
+}
+
+// The state letter of a process: R running, S sleeping, T stopped...
+char StateOf(int pid) {
+    const std::string stat = test::ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// Ctrl+Z holds a run (the process stops as a shell expects) and fg lets it go on: the
+// output comes out whole, nothing of it lost or written twice.
+TEST(WholeOutputs, APausedRunGoesOnWhole) {
+    using namespace std::chrono_literals;
+    test::TempDir dir;
+    const std::string input = dir.File("long.wav");
+    WriteTone(input, 300.0);
+    const std::string out = dir.File("out");
+    fs::create_directory(out);
+    const std::string said = dir.File("said.txt");
+    std::vector<std::string> args = {"sh", "-c", "exec \"$0\" \"$@\" > '" + said + "'"};
+    for (const std::string& arg : ConvertArgs(out, {input})) {
+        args.push_back(arg);
+    }
+    test::ChildProcess run(args);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 600 && !done(); ++tries) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return done();
+    };
+    // Its part file shows that the conversion is under way.
+    std::string part;
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& name : Names(out)) {
+            part = name.starts_with(".") ? out + "/" + name : part;
+        }
+        return !part.empty() && fs::exists(part) && fs::file_size(part) > 0;
+    }));
+    run.Signal(SIGTSTP);
+    ASSERT_TRUE(waitFor([&] { return StateOf(run.Pid()) == 'T'; }));
+    const std::uintmax_t held = fs::file_size(part);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(StateOf(run.Pid()), 'T');
+    EXPECT_EQ(fs::file_size(part), held);
+    run.Signal(SIGCONT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(Names(out), std::set<std::string>{"long.mp3"});
+    ExpectWholeMp3(out + "/long.mp3", 300.0);
+    // The run held its tasks and said so, before and after.
+    const std::string text = test::ReadTextFile(said);
+    const std::size_t paused = text.find("Paused; SIGCONT (fg) resumes.");
+    EXPECT_NE(paused, std::string::npos) << text;
+    EXPECT_NE(text.find("Resumed.", paused), std::string::npos) << text;
 }
 
 }  // namespace

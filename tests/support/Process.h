@@ -27,6 +27,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void Signal(int signal) const;
+    int Pid() const { return m_pid; }
     // The exit code, or 128 + the signal that ended the program.
     int Wait();
 

@@ -5,12 +5,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "UiSupport.h"
@@ -21,6 +26,7 @@
 #include "ui/ChoiceButton.h"
 #include "ui/FinishPage.h"
 #include "ui/FormatPage.h"
+#include "ui/InputGrid.h"
 #include "ui/InputPage.h"
 #include "ui/ProgressPage.h"
 #include "ui/Shutdown.h"
@@ -33,7 +39,10 @@ using test::Find;
 // What page Step3 showed while a run went on.
 struct RunObservation {
     std::set<QString> Statuses;
-    std::vector<int> Percents;
+    std::vector<int> Percents;  // of the overall bar
+    // The estimated overall time and the elapsed time, each change once.
+    std::vector<std::pair<QString, QString>> Estimates;
+    std::set<int> RowPercents;  // seen on the rows' own bars
     QStringList Titles;  // of the window, each change once
     bool Rising() const {
         for (std::size_t i = 1; i < Percents.size(); ++i) {
@@ -89,6 +98,17 @@ protected:
             if (seen.Percents.empty() || seen.Percents.back() != percent) {
                 seen.Percents.push_back(percent);
             }
+            const std::pair estimate{main.Step3()->LabelEstimated()->text(),
+                                     Find<QLabel>(*main.Step3(), "LabelElapsed")->text()};
+            if (main.Page() == WizardPage::Step3 && !estimate.first.isEmpty() &&
+                (seen.Estimates.empty() || seen.Estimates.back() != estimate)) {
+                seen.Estimates.push_back(estimate);
+            }
+            for (int row = 0; row < list.topLevelItemCount(); ++row) {
+                if (const QProgressBar* bar = main.Step3()->RowProgressBar(row)) {
+                    seen.RowPercents.insert(bar->value());
+                }
+            }
             if (seen.Titles.isEmpty() || seen.Titles.back() != main.windowTitle()) {
                 seen.Titles << main.windowTitle();
             }
@@ -132,6 +152,35 @@ TEST_F(ConversionTest, ThreeFilesToMp3) {
 
     EXPECT_TRUE(seen.Statuses.contains("Converting...")) << seen.Statuses.size();
     EXPECT_TRUE(seen.Rising());
+    // The overall bar covers the whole run: it never goes back as the files change.
+    EXPECT_TRUE(std::is_sorted(seen.Percents.begin(), seen.Percents.end()))
+        << ::testing::PrintToString(seen.Percents);
+    // The rows' own bars went through the files.
+    EXPECT_TRUE(std::any_of(seen.RowPercents.begin(), seen.RowPercents.end(),
+                            [](int percent) { return percent > 0 && percent < 100; }));
+    // The estimate reads "estimating…" until the first measure, then moves by no more than
+    // the time that passed (two seconds for the rounding of both shown times).
+    ASSERT_FALSE(seen.Estimates.empty());
+    EXPECT_EQ(seen.Estimates.front().first, "estimating\u2026");
+    const auto seconds = [](const QString& text) {
+        const QStringList parts = text.split(':');
+        return parts.size() == 3
+                   ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                   : -1;
+    };
+    std::optional<std::pair<int, int>> last;
+    for (const auto& [estimated, elapsed] : seen.Estimates) {
+        if (seconds(estimated) < 0) {
+            EXPECT_FALSE(last) << "estimating again after " << estimated.toStdString();
+            continue;
+        }
+        if (last) {
+            EXPECT_LE(std::abs(seconds(estimated) - last->first),
+                      seconds(elapsed) - last->second + 2)
+                << estimated.toStdString() << " at " << elapsed.toStdString();
+        }
+        last = {seconds(estimated), seconds(elapsed)};
+    }
     EXPECT_EQ(Counts(main), (QStringList{"3", "3", "0"}));
     EXPECT_FALSE(main.Step4()->MemoErrorLog()->isVisibleTo(main.Step4()));
     EXPECT_FALSE(main.Step4()->LabelFinishCancelled()->isVisibleTo(main.Step4()));
@@ -173,10 +222,50 @@ TEST_F(ConversionTest, ThreeFilesToMp3) {
     EXPECT_EQ(countdownText, "Time left: 30");
     EXPECT_EQ(windows.Completion.PowerOffs, 0);
 
+    // The summary: the folder, every file written (each opens), the time and the size.
+    FinishPage& summary = *main.Step4();
+    test::RecordingShell shell;
+    EXPECT_TRUE(summary.LabelOpenFolder()->text().contains(QString::fromStdString(OutputFolder())));
+    emit summary.LabelOpenFolder()->linkActivated("#");
+    QListWidget& written = *summary.ListWrittenFiles();
+    ASSERT_EQ(written.count(), 3);
+    std::uintmax_t bytes = 0;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(written.item(row)->text(),
+                  QString("%1.mp3").arg(QStringList{"one", "two", "three"}[row]));
+        bytes +=
+            std::filesystem::file_size(OutputFolder() + written.item(row)->text().toStdString());
+    }
+    written.setCurrentRow(1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&written, &enter);
+    const QPoint third = written.visualItemRect(written.item(2)).center();
+    QTest::mouseClick(written.viewport(), Qt::LeftButton, {}, third);
+    QTest::mouseDClick(written.viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(shell.Opened, (std::vector<std::string>{OutputFolder(), OutputFolder() + "two.mp3",
+                                                      OutputFolder() + "three.mp3"}));
+    EXPECT_TRUE(
+        QRegularExpression(R"(^0:00:\d\d$)").match(summary.LabelFinishTime()->text()).hasMatch())
+        << summary.LabelFinishTime()->text().toStdString();
+    EXPECT_EQ(summary.LabelFinishSize()->text(),
+              QLocale::c().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeTraditionalFormat));
+    EXPECT_FALSE(summary.LabelFinishNotConverted()->isVisibleTo(&summary));
+
+    // Finish keeps the list for another run, each row marked with what it became; Clear
+    // empties it.
     main.ActionNextExecute();
-    EXPECT_EQ(main.Page(), WizardPage::Mode);
-    EXPECT_EQ(main.Inputs().Count(), 0);
+    EXPECT_EQ(main.Page(), WizardPage::Step1);
     EXPECT_EQ(list.topLevelItemCount(), 0);
+    ASSERT_EQ(main.Inputs().Count(), 3);
+    QAbstractItemModel& rows = *main.Step1()->Grid()->model();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(rows.index(row, 0).data(InputGridModel::ConvertedRole).toString(),
+                  QString::fromStdString(OutputFolder()) + written.item(row)->text());
+        EXPECT_EQ(main.Inputs().Items()[std::size_t(row)].FileFullName, files[std::size_t(row)]);
+    }
+    main.Step1()->ActionClear()->trigger();
+    EXPECT_EQ(main.Inputs().Count(), 0);
+    EXPECT_EQ(rows.rowCount(), 0);
 }
 
 TEST_F(ConversionTest, FailingFileShowsTheErrorMemo) {
@@ -197,7 +286,7 @@ TEST_F(ConversionTest, FailingFileShowsTheErrorMemo) {
     QPlainTextEdit& memo = *main.Step4()->MemoErrorLog();
     EXPECT_TRUE(memo.isVisibleTo(main.Step4()));
     // The memo names the file that failed, with its error.
-    EXPECT_TRUE(memo.toPlainText().startsWith(QString::fromStdString("File (2): " + three + ": ")))
+    EXPECT_TRUE(memo.toPlainText().startsWith(QString::fromStdString("File (3): " + three + ": ")))
         << memo.toPlainText().toStdString();
     EXPECT_FALSE(main.Step4()->LabelFinishCancelled()->isVisibleTo(main.Step4()));
     EXPECT_EQ(main.Step3()->ListViewConverting()->topLevelItem(2)->text(2), "Failed.");
@@ -226,10 +315,13 @@ TEST_F(ConversionTest, CancelDuringTheSecondFile) {
     });
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(dialogs.Texts().front(), "Do you really want to cancel the conversion?");
-    EXPECT_EQ(Counts(main), (QStringList{"3", "1", "2"}));
+    // The files the cancel stopped, or that never began, were not converted: none failed.
+    EXPECT_EQ(Counts(main), (QStringList{"3", "1", "0"}));
+    EXPECT_EQ(main.Step4()->LabelFinishNotConverted()->text(), "2");
+    EXPECT_TRUE(main.Step4()->LabelFinishNotConverted()->isVisibleTo(main.Step4()));
     QTreeWidget& list = *main.Step3()->ListViewConverting();
-    EXPECT_EQ(list.topLevelItem(1)->text(2), "Failed.");
-    EXPECT_EQ(list.topLevelItem(2)->text(2), "Failed.");
+    EXPECT_EQ(list.topLevelItem(1)->text(2), "Not converted.");
+    EXPECT_EQ(list.topLevelItem(2)->text(2), "Not converted.");
     EXPECT_EQ(windows.Completion.Sounds,
               std::vector<std::string>{ProgramDir() + "sounds/fail.wav"});
     // The countdown ran out: the machine is switched off through the platform only, and its
@@ -239,16 +331,21 @@ TEST_F(ConversionTest, CancelDuringTheSecondFile) {
     EXPECT_EQ(dialogs.Texts().back(), refused);
     EXPECT_TRUE(windows.Log.Lines().contains(refused));
 
-    // The summary says the run was cancelled, above the counts, and names what was left.
+    // The summary says the run was cancelled, not that it finished, above the counts, and
+    // names what was left, numbered from 1.
     QLabel& cancelledLine = *main.Step4()->LabelFinishCancelled();
     EXPECT_TRUE(cancelledLine.isVisibleTo(main.Step4()));
     EXPECT_EQ(cancelledLine.text(), "The conversion was cancelled.");
+    EXPECT_FALSE(main.Step4()->LabelFinishTitle()->isVisibleTo(main.Step4()));
+    EXPECT_EQ(Find<QLabel>(main, "LabelTitle")->text(), "The conversion was cancelled.");
     EXPECT_LT(cancelledLine.mapTo(main.Step4(), QPoint()).y(),
               main.Step4()->LabelFinishTotalFiles()->mapTo(main.Step4(), QPoint()).y());
     EXPECT_EQ(main.Step4()->MemoErrorLog()->toPlainText(),
-              QString::fromStdString("File (1): " + files[1] +
-                                     ": cancelled before it was finished\nFile (2): " + files[2] +
-                                     ": cancelled before it was finished"));
+              QString::fromStdString("File (2): " + files[1] +
+                                     ": cancelled before it was finished\nFile (3): " + files[2] +
+                                     ": not started, not converted"));
+    ASSERT_EQ(main.Step4()->ListWrittenFiles()->count(), 1);
+    EXPECT_EQ(main.Step4()->ListWrittenFiles()->item(0)->text(), "one.mp3");
 }
 
 TEST_F(ConversionTest, AShutdownFromTheSettingsFileIsNotTaken) {
@@ -321,6 +418,14 @@ TEST_F(ConversionTest, JoinEditionMakesOneFile) {
     }
     const auto probe = test::FFprobe(OutputFolder() + "Output_Merge.avi");
     EXPECT_NEAR(std::stod(probe.at("format.duration")), 7.0, 0.2);
+    ASSERT_EQ(main.Step4()->ListWrittenFiles()->count(), 1);
+    EXPECT_EQ(main.Step4()->ListWrittenFiles()->item(0)->text(), "Output_Merge.avi");
+    // Every row went into the one file.
+    main.ActionNextExecute();
+    ASSERT_EQ(main.Inputs().Count(), 3);
+    for (const InputItem& item : main.Inputs().Items()) {
+        EXPECT_EQ(item.ConvertedTo, OutputFolder() + "Output_Merge.avi");
+    }
 }
 
 TEST_F(ConversionTest, ChoicesSurviveARestart) {
@@ -385,6 +490,7 @@ TEST_F(ConversionTest, ClosingDuringARunAsksFirst) {
 
     // Yes: the window closes in the middle of a second run, without a summary.
     main.ActionNextExecute();
+    main.Step1()->ActionClear()->trigger();
     dialogs.Messages.clear();
     StartRun(main, files, "MP3");
     ASSERT_TRUE(test::WaitFor(converting));

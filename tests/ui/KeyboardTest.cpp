@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -121,10 +122,10 @@ TEST(Keyboard, TabReachesEveryControlInReadingOrder) {
          true,
          true},
         {WizardPage::Step3,
-         {"ListViewConverting", "CheckBoxPlayASound", "CheckBoxShutdown"},
+         {"ListViewConverting", "CheckBoxPlayASound", "CheckBoxShutdown", "CheckBoxOpenFolder"},
          false,
          false},
-        {WizardPage::Step4, {"LabelOpenFolder"}, false, true},
+        {WizardPage::Step4, {"LabelOpenFolder", "ListWrittenFiles"}, false, true},
         {WizardPage::Step5,
          {"ListViewInputURL", "EditURLOutput", "ButtonURLSelect", "CheckBoxYouTubeQuality"},
          true,
@@ -352,7 +353,7 @@ TEST(Keyboard, AWholeConversionWithoutTheMouse) {
     plan.VideoCodec = "mpeg4";
     plan.Width = 160;
     plan.Height = 120;
-    plan.Seconds = 20;
+    plan.Seconds = 120;
     const std::string clip = account.Folder().File("clip.mp4");
     test::WriteFixture(clip, plan);
 
@@ -389,8 +390,16 @@ TEST(Keyboard, AWholeConversionWithoutTheMouse) {
     Press(main, Qt::Key_Return);
     ASSERT_EQ(main.Page(), WizardPage::Step3);
 
-    // Escape asks to cancel; No lets the run go on to its end.
+    // Space on Pause holds the run, and again lets it go on.
     ASSERT_TRUE(test::WaitFor([&] { return main.Step3()->ProgressBar()->value() > 0; }));
+    ASSERT_TRUE(TabTo(main, "ButtonPause"));
+    Press(main, Qt::Key_Space);
+    EXPECT_EQ(main.Step3()->ButtonPause()->text(), "&Resume");
+    EXPECT_EQ(main.Step3()->LabelTimeLeft()->text(), "paused");
+    EXPECT_TRUE(main.Engine().TasksPaused());
+    Press(main, Qt::Key_Space);
+    EXPECT_FALSE(main.Engine().TasksPaused());
+    // Escape asks to cancel; No lets the run go on to its end.
     Press(main, Qt::Key_Escape);
     EXPECT_EQ(dialogs.Texts().back(), "Do you really want to cancel the conversion?");
     ASSERT_TRUE(test::WaitFor([&] { return main.Page() == WizardPage::Step4; }));
@@ -401,15 +410,25 @@ TEST(Keyboard, AWholeConversionWithoutTheMouse) {
     const auto probe = test::FFprobe(output);
     EXPECT_EQ(probe.at("format.format_name"), "wav");
     EXPECT_EQ(probe.at("streams.stream.0.codec_type"), "audio");
-    EXPECT_NEAR(std::stod(probe.at("format.duration")), 20.0, 0.2);
+    EXPECT_NEAR(std::stod(probe.at("format.duration")), 120.0, 0.2);
     EXPECT_EQ(test::RunProcess({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"}).ExitCode,
               0);
 
-    // Finish with the keyboard leads back to the start.
+    // The file written opens from the summary's list with Enter.
+    test::RecordingShell shell;
+    ASSERT_TRUE(TabTo(main, "ListWrittenFiles"));
+    Press(main, Qt::Key_Return);
+    EXPECT_EQ(shell.Opened, std::vector<std::string>{output});
+    EXPECT_EQ(main.Page(), WizardPage::Step4);
+
+    // Finish with the keyboard leads back to the list, kept for another run; Clear empties it.
     ASSERT_TRUE(TabTo(main, "ButtonNext"));
     EXPECT_EQ(Find<QAbstractButton>(main, "ButtonNext")->text(), "&Finish");
     Press(main, Qt::Key_Return);
-    EXPECT_EQ(main.Page(), WizardPage::Mode);
+    EXPECT_EQ(main.Page(), WizardPage::Step1);
+    EXPECT_EQ(main.Inputs().Count(), 1);
+    ASSERT_TRUE(TabTo(main, "ButtonClear"));
+    Press(main, Qt::Key_Space);
     EXPECT_EQ(main.Inputs().Count(), 0);
 }
 

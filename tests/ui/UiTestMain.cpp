@@ -3,12 +3,15 @@
 
 #include <QApplication>
 
+#include "NotificationStandIn.h"
 #include "ui/QtMainThread.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Before anything reaches for the session bus: the tests' own.
+    mw::test::PrivateSessionBus bus;
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
     mw::QtMainThread mainThread;

@@ -342,16 +342,16 @@ TEST(Wizard, NoticesKeepThePage) {
     }
 }
 
-TEST(Wizard, FinishReturnsToTheStartPageWithEmptyLists) {
+TEST(Wizard, FinishReturnsToTheInputPageWithTheListKept) {
     test::UiAccount account;
     test::ProgramWindows windows(test::FullEdition());
     TFormMain& main = *windows.Main;
     main.Step1()->AddFiles({test::Media().Video, test::Media().Song});
     main.SetPage(WizardPage::Step4);
     main.ActionNextExecute();
-    EXPECT_EQ(main.Page(), WizardPage::Mode);
-    EXPECT_EQ(main.Inputs().Count(), 0);
-    EXPECT_EQ(main.Step1()->Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(main.Page(), WizardPage::Step1);
+    EXPECT_EQ(main.Inputs().Count(), 2);
+    EXPECT_EQ(main.Step1()->Grid()->model()->rowCount(), 2);
 }
 
 struct LayoutRow {

@@ -13,6 +13,7 @@
 #include "engine/FFmpegLogger.h"
 #include "engine/common/AVPtr.h"
 #include "engine/common/Bitmap.h"
+#include "engine/common/PauseGate.h"
 #include "engine/input/SourceInput.h"
 #include "engine/options/ExtOptions.h"
 #include "engine/options/LibraryOptions.h"
@@ -87,9 +88,24 @@ public:
     // Prepares and runs the transcode to its end; raises EngineError on failure.
     void Run();
     // Asks a running transcode to stop at its next pass.
-    void RequestStop() { m_stopRequested = true; }
+    void RequestStop() {
+        m_stopRequested = true;
+        if (m_pauseGate) {
+            m_pauseGate->Wake();
+        }
+    }
     void ClearStopRequest() { m_stopRequested = false; }
     bool StopRequested() const { return m_stopRequested; }
+    // The gate the read loop waits at before each packet (none: it never waits). Set while
+    // the task does not run.
+    void SetPauseGate(std::shared_ptr<PauseGate> gate) { m_pauseGate = std::move(gate); }
+    // Waits while the gate is closed; false when a stop was asked for.
+    bool WaitWhilePaused() const {
+        if (m_pauseGate) {
+            m_pauseGate->Wait(m_stopRequested);
+        }
+        return !m_stopRequested;
+    }
     // Closes the codecs of the last run.
     void CloseCodecs();
     // Closes every file and codec; an output that was not completed is deleted.
@@ -214,6 +230,7 @@ protected:
     std::int64_t m_totalDuration = -1;
     bool m_joined = false;
     std::atomic<bool> m_stopRequested{false};
+    std::shared_ptr<PauseGate> m_pauseGate;
     std::atomic<bool> m_finished{false};
     std::int64_t m_progressInterval = 500000;
     std::atomic<bool> m_stageThreads{true};

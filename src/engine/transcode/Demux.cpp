@@ -59,7 +59,7 @@ int TranscodeRun::ChooseInput(bool& finished) {
 void TranscodeRun::Loop() {
     StartStages();
     try {
-        while (!m_task.StopRequested() && Pass()) {
+        while (m_task.WaitWhilePaused() && Pass()) {
         }
         FinishLoop();
     } catch (...) {
