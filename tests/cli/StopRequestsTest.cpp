@@ -53,7 +53,8 @@ TEST(StopRequests, EveryCommandEndsSoonAndLeavesNoPartialFile) {
 
     test::FixturePlan song;
     song.AudioCodec = "libmp3lame";
-    song.Seconds = 30;
+    // Long enough that the join, which writes only sound, is still at work when stopped.
+    song.Seconds = 300;
     const std::string mp3 = dir.File("song.mp3");
     test::WriteFixture(mp3, song);
     test::FixturePlan film;
