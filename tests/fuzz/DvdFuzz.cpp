@@ -3,6 +3,11 @@
 //
 // The input is the folder's files one after another, each file's bytes ended by kSeparator,
 // in the order of kFiles; missing files stay missing.
+//
+// The disc library itself crashes on some damaged IFO files; the program meets that in its
+// reader process, which is there for it. Each disc is first read in a child process, and a
+// disc that crashes the library there is left alone, so that the fuzzing goes on into the
+// plug-in's own code.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
+#include "LibraryFault.h"
 #include "dvd/ChapterStreamInfo.h"
 #include "dvd/TitleRecord.h"
 #include "dvd/plugin/PlugInApi.h"
@@ -71,9 +77,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string root = WriteDisc(mw::fuzz::Bytes(data, size));
-    const int titles = DVDEnumTitle(root.c_str());
-    for (int index = 0; index < titles && index < kMaxTitles; ++index) {
-        ReadTitle(index);
+    const auto readDisc = [&root] {
+        const int titles = DVDEnumTitle(root.c_str());
+        for (int index = 0; index < titles && index < kMaxTitles; ++index) {
+            ReadTitle(index);
+        }
+    };
+    if (!mw::fuzz::FaultsInLibrary(readDisc, "libdvdread")) {
+        readDisc();
     }
     return 0;
 }

@@ -17,20 +17,21 @@ only="${4:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fuzz="$build/fuzz"
 
-# TARGET SEED_DIR DICTIONARY MAX_LEN MALLOC_LIMIT_MB
-# The disc library sizes an IFO's tables by what the file claims, up to 4 GiB, before it
-# reads them; such a request is no fault as long as the memory really used stays small.
-# The libraries check what their allocations return: a refused one is an answer, not a fault
-# (the program's own allocations throw as before).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1"
+# TARGET SEED_DIR DICTIONARY MAX_LEN
 targets=(
-    "probe $fuzz/seeds/media media.dict 65536 2560"
-    "transcode $fuzz/seeds/media media.dict 65536 2560"
-    "ini $here/seeds/ini ini.dict 4096 2560"
-    "http $here/seeds/http http.dict 4096 2560"
-    "youtube $here/seeds/youtube youtube.dict 16384 2560"
-    "dvd $fuzz/seeds/dvd dvd.dict 262144 4200"
+    "probe $fuzz/seeds/media media.dict 65536"
+    "transcode $fuzz/seeds/media media.dict 65536"
+    "ini $here/seeds/ini ini.dict 4096"
+    "http $here/seeds/http http.dict 4096"
+    "youtube $here/seeds/youtube youtube.dict 16384"
+    "dvd $fuzz/seeds/dvd dvd.dict 262144"
 )
+
+# The libraries size some tables by what a damaged file claims (the disc library up to
+# 4 GiB) and check what their allocation returns: beyond 256 MiB an allocation is refused, and
+# a refused one is an answer, not a fault (the program's own allocations throw as before).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=256"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 
 case "$mode" in
     explore | check) ;;
@@ -52,7 +53,7 @@ failure_count() {
 }
 
 run_target() {
-    local name="$1" seeds="$2" dictionary="$3" max_len="$4" malloc_limit="$5"
+    local name="$1" seeds="$2" dictionary="$3" max_len="$4"
     local regressions="$here/regressions/$name" corpus failures scratch=""
     mkdir -p "$fuzz/logs"
     local log="$fuzz/logs/$name.log"
@@ -71,7 +72,7 @@ run_target() {
     before="$(failure_count "$failures")"
 
     "$fuzz/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
-        -malloc_limit_mb="$malloc_limit" -max_len="$max_len" -dict="$here/dictionaries/$dictionary" -print_final_stats=1 \
+        -max_len="$max_len" -dict="$here/dictionaries/$dictionary" -print_final_stats=1 \
         -artifact_prefix="$failures/" "${inputs[@]}" >"$log" 2>&1
     local status=$?
 
@@ -94,12 +95,12 @@ run_target() {
 failed=0
 ran=0
 for entry in "${targets[@]}"; do
-    read -r name seeds dictionary max_len malloc_limit <<<"$entry"
+    read -r name seeds dictionary max_len <<<"$entry"
     if [[ -n "$only" && "$only" != "$name" ]]; then
         continue
     fi
     ran=1
-    run_target "$name" "$seeds" "$dictionary" "$max_len" "$malloc_limit" || failed=1
+    run_target "$name" "$seeds" "$dictionary" "$max_len" || failed=1
 done
 if ((ran == 0)); then
     echo "no fuzz target named $only; the targets: probe transcode ini http youtube dvd" >&2
