@@ -29,7 +29,8 @@ CommandRun AddTranscodeCommand(CLI::App& program);
 // mediawizard-cli formats [--json]: classes, formats and their presets (* marks the default).
 CommandRun AddFormatsCommand(CLI::App& program);
 
-// mediawizard-cli convert --format NAME [--preset N] [--out DIR] [--join] [--jobs N] FILE...:
+// mediawizard-cli convert --format NAME [--preset N] [--out DIR] [--join] [--jobs N]
+// [--audio-track N] FILE...:
 // a conversion run as the wizard makes it, with its summary.
 CommandRun AddConvertCommand(CLI::App& program);
 

@@ -82,6 +82,7 @@ int RunConversion(const ConversionRequest& request, const InterruptRequest& inte
 
     ConversionDriver driver(engine, settings, join, log);
     driver.SetThreadCount(request.Jobs);
+    driver.SetTrackChoice(request.Tracks);
     std::vector<std::optional<RowState>> states;
     bool finished = false;
     driver.OnChanged = [&] {

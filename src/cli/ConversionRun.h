@@ -7,6 +7,7 @@
 #include "Interrupt.h"
 #include "dvd/DvdTitleChoice.h"
 #include "formats/FormatCatalog.h"
+#include "formats/OptionBuilder.h"
 
 namespace mw::cli {
 
@@ -19,6 +20,7 @@ struct ConversionRequest {
     std::optional<DvdTitleChoice> DvdTitle;  // a row before the files
     bool Join = false;
     int Jobs = 1;
+    TrackChoice Tracks;
     // Each file is probed as it joins the list, as the open dialog of the input page adds
     // files; otherwise the run probes each file when it queues it.
     bool ProbeWhenAdded = false;

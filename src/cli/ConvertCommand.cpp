@@ -20,8 +20,9 @@ namespace mw::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "convert --format NAME [--preset N] [--out DIR] [--join] [--jobs N] [--dvd ROOT --title N "
-    "[--chapters A-B] [--audio ID] [--subtitle ID] [--deinterlace]] [--] FILE...";
+    "convert --format NAME [--preset N] [--out DIR] [--join] [--jobs N] [--audio-track N] "
+    "[--dvd ROOT --title N [--chapters A-B] [--audio ID] [--subtitle ID] [--deinterlace]] [--] "
+    "FILE...";
 
 struct ConvertValues {
     std::string Format;
@@ -29,6 +30,7 @@ struct ConvertValues {
     std::string Folder;
     bool Join = false;
     std::string Jobs = "1";
+    std::string AudioTrack = "0";
     std::vector<std::string> Files;
     DvdOptions Dvd;
     bool DvdGiven = false;
@@ -49,6 +51,11 @@ int RunConvert(const ConvertValues& values) {
     const int jobs = *jobCount == 0
                          ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
                          : *jobCount;
+    const std::optional<int> audioTrack = ParseIniInteger(values.AudioTrack);
+    if (!audioTrack || *audioTrack < 0) {
+        return UsageError(kUsage, "--audio-track takes a track number from 1 (0: the default)");
+    }
+    request.Tracks.Audio = *audioTrack;
     std::optional<DvdNumbers> dvdNumbers;
     if (values.DvdGiven) {
         std::string dvdProblem;
@@ -95,6 +102,10 @@ CommandRun AddConvertCommand(CLI::App& program) {
     command.add_option("--jobs", values->Jobs, "tasks converting side by side (0: one per core)")
         ->type_name("N")
         ->capture_default_str();
+    command
+        .add_option("--audio-track", values->AudioTrack,
+                    "the sound track kept where the format keeps one, from 1 (0: the default)")
+        ->type_name("N");
     DvdOptions& dvd = values->Dvd;
     command
         .add_option("--dvd", dvd.Root, "a DVD root (folder, image or drive): its title comes first")

@@ -9,6 +9,7 @@
 #include "core/UtilFuncs.h"
 #include "engine/EngineError.h"
 #include "engine/probe/AVProbe.h"
+#include "engine/probe/ProbeTracks.h"
 
 namespace mw::cli {
 
@@ -26,6 +27,8 @@ struct ProbeResult {
     bool Cover = false;  // the picture stream is a song's cover, not a video
     bool HasAudio = false;
     TAudioStreamInfo Audio;
+    std::vector<TTrackInfo> Tracks;
+    std::vector<TChapterInfo> Chapters;
 };
 
 constexpr const char* kCountNames[8] = {
@@ -60,6 +63,8 @@ ProbeResult ProbeFile(TAVProbe& probe, const std::string& file) {
     if (probe.AudioStreamIndex() >= 0) {
         result.HasAudio = probe.GetAudioStreamInfo(probe.AudioStreamIndex(), result.Audio);
     }
+    result.Tracks = ListTracks(probe.Context());
+    result.Chapters = ListChapters(probe.Context());
     probe.Close();
     return result;
 }
@@ -114,6 +119,41 @@ void WriteAudio(JsonWriter& json, const TAudioStreamInfo& a) {
     json.EndObject();
 }
 
+void WriteTracks(JsonWriter& json, const std::vector<TTrackInfo>& tracks) {
+    json.BeginArray();
+    for (const TTrackInfo& t : tracks) {
+        json.BeginObject();
+        json.Member("Index", std::int64_t{t.Index});
+        json.Member("Type", t.Type);
+        json.Member("Codec", t.Codec);
+        json.Member("Language", t.Language);
+        json.Member("Title", t.Title);
+        json.Member("Default", t.Default);
+        json.Member("Forced", t.Forced);
+        json.Member("Cover", t.Cover);
+        json.Member("TextSubtitle", t.TextSubtitle);
+        json.Member("Channels", std::int64_t{t.Channels});
+        json.Member("Transfer", t.Transfer);
+        json.Member("Primaries", t.Primaries);
+        json.Member("BitDepth", std::int64_t{t.BitDepth});
+        json.Member("Hdr", IsHdrTransfer(t.Transfer));
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteChapters(JsonWriter& json, const std::vector<TChapterInfo>& chapters) {
+    json.BeginArray();
+    for (const TChapterInfo& c : chapters) {
+        json.BeginObject();
+        json.Member("Start", c.Start);
+        json.Member("End", c.End);
+        json.Member("Title", c.Title);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void WriteJson(const std::vector<ProbeResult>& results) {
     JsonWriter json;
     json.BeginArray();
@@ -147,10 +187,25 @@ void WriteJson(const std::vector<ProbeResult>& results) {
         } else {
             json.Null();
         }
+        json.Key("tracks");
+        WriteTracks(json, r.Tracks);
+        json.Key("chapters");
+        WriteChapters(json, r.Chapters);
         json.EndObject();
     }
     json.EndArray();
     std::printf("%s\n", json.Text().c_str());
+}
+
+// A text from the file as a terminal line shows it: no control character reaches the
+// terminal.
+std::string Shown(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
 }
 
 std::string BitRateText(std::int64_t bitRate) {
@@ -168,7 +223,7 @@ void WriteText(const ProbeResult& r) {
                 f.StartTime >= 0 ? FormatMicroseconds(f.StartTime).c_str() : "unknown",
                 BitRateText(f.BitRate).c_str());
     if (!f.Title.empty()) {
-        std::printf("  Title:    %s\n", f.Title.c_str());
+        std::printf("  Title:    %s\n", Shown(f.Title).c_str());
     }
     if (r.HasVideo) {
         const TVideoStreamInfo& v = r.Video;
@@ -185,6 +240,31 @@ void WriteText(const ProbeResult& r) {
         const TAudioStreamInfo& a = r.Audio;
         std::printf("  Audio #%d: %s, %d channels, %d Hz, bit rate %s\n", r.Counts[5],
                     a.CodecName.c_str(), a.Channels, a.SampleRate, BitRateText(a.BitRate).c_str());
+    }
+    for (const TTrackInfo& t : r.Tracks) {
+        std::printf("  Track #%d: %s %s", t.Index, t.Type.c_str(), t.Codec.c_str());
+        if (!t.Language.empty()) {
+            std::printf(", %s", Shown(t.Language).c_str());
+        }
+        if (!t.Title.empty()) {
+            std::printf(", \"%s\"", Shown(t.Title).c_str());
+        }
+        if (t.Channels > 0) {
+            std::printf(", %d channels", t.Channels);
+        }
+        if (IsHdrTransfer(t.Transfer)) {
+            std::printf(", HDR (%s, %s, %d-bit)", t.Transfer.c_str(), t.Primaries.c_str(),
+                        t.BitDepth);
+        }
+        std::printf("%s%s%s\n", t.Default ? ", default" : "", t.Forced ? ", forced" : "",
+                    t.Cover ? ", cover" : "");
+    }
+    for (std::size_t c = 0; c < r.Chapters.size(); ++c) {
+        const TChapterInfo& chapter = r.Chapters[c];
+        std::printf("  Chapter %zu: %s - %s%s%s\n", c + 1,
+                    FormatMicroseconds(chapter.Start).c_str(),
+                    FormatMicroseconds(chapter.End).c_str(), chapter.Title.empty() ? "" : ", ",
+                    Shown(chapter.Title).c_str());
     }
 }
 

@@ -174,6 +174,7 @@ void ConversionDriver::QueueFile(const std::string& fileName, const DvdTitleChoi
         return;
     }
     TOutputOptions output = BuildOutputOptions(probe, m_settings, m_takenNames);
+    AddTrackOptions(output, m_settings, m_tracks);
     TInputOptions input = BuildInputOptions(probe);
     input.Source = source;
     if (title && title->Deinterlace) {

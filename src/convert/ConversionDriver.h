@@ -14,6 +14,7 @@
 #include "InputList.h"
 #include "engine/FFmpegVCL.h"
 #include "formats/JoinBuilder.h"
+#include "formats/OptionBuilder.h"
 
 namespace mw {
 
@@ -65,6 +66,8 @@ public:
     void StartRun(const InputList& inputs);
     // The folder of the DVD reader and the plug-in's lib folder (default: the program's).
     void SetProgramDir(std::string dir) { m_programDir = std::move(dir); }
+    // The sound track kept of each input where the format keeps only one.
+    void SetTrackChoice(TrackChoice choice) { m_tracks = choice; }
     // How many tasks run at once (the wizard runs one at a time).
     void SetThreadCount(int count) { m_threadCount = std::max(count, 1); }
     // Stops the engine; the run then ends through its reports. Nothing once it has ended.
@@ -133,6 +136,7 @@ private:
     std::vector<bool> m_taskEnded;              // per queued task, whether its report came
     int m_threadCount = 1;
     std::set<std::string> m_takenNames;
+    TrackChoice m_tracks;
     bool m_running = false;
     int m_totalFiles = 0;
     int m_succeeded = 0;

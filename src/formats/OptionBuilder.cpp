@@ -1,5 +1,6 @@
 #include "OptionBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,6 +37,19 @@ Shape DisplayShape(int width, int height, double aspect) {
         return {width, height};
     }
     return {std::llround(height * aspect), height};
+}
+
+// Video formats whose containers players read several sound tracks from.
+bool KeepsEveryAudioTrack(const OutputFormat& format) {
+    static constexpr std::string_view kKeys[] = {"AVI", "MP4", "MPEG", "WMV", "MOV"};
+    return format.Class == FormatClass::Video &&
+           std::find(std::begin(kKeys), std::end(kKeys), format.EditionKey) != std::end(kKeys);
+}
+
+void AddExtOption(TOutputOptions& options, const std::string& line) {
+    const std::string& text = options.ExtOptions;
+    const bool lineEnded = text.empty() || text.back() == '\n' || text.back() == '\r';
+    options.ExtOptions += (lineEnded ? "" : "\n") + line;
 }
 
 }  // namespace
@@ -128,6 +142,23 @@ TOutputOptions BuildOutputOptions(TCustomAVProbe& probe, const UserSettings& set
         }
     }
     return options;
+}
+
+void AddTrackOptions(TOutputOptions& options, const UserSettings& settings,
+                     const TrackChoice& tracks) {
+    const OutputFormat* format = SelectedFormat(settings);
+    if (!format) {
+        return;
+    }
+    if (KeepsEveryAudioTrack(*format)) {
+        AddExtOption(options, "audio_tracks=all");
+    } else {
+        AddExtOption(options, "audio_tracks=" +
+                                  (tracks.Audio > 0 ? std::to_string(tracks.Audio) : "default"));
+    }
+    if (format->Class != FormatClass::Audio) {
+        AddExtOption(options, "keep_subtitles=1");
+    }
 }
 
 TInputOptions BuildInputOptions(TCustomAVProbe& probe) {

@@ -26,9 +26,21 @@ float FrameDisplayAspect(const TOutputOptions& options);
 std::string OutputFileName(const std::string& inputName, const UserSettings& settings,
                            const std::set<std::string>& takenNames);
 
+// The sound track the user picked for formats that keep only one, numbered from 1 in the
+// input's order; 0 leaves it to the input's default track.
+struct TrackChoice {
+    int Audio = 0;
+};
+
 // The output record of one input the probe has open, from the chosen format and preset.
 TOutputOptions BuildOutputOptions(TCustomAVProbe& probe, const UserSettings& settings,
                                   const std::set<std::string>& takenNames = {});
+
+// Adds to a record which of its input's tracks the output keeps: video formats whose
+// container holds several sound tracks keep them all, the others the chosen or the default
+// one; every picture format keeps the subtitles its container shows.
+void AddTrackOptions(TOutputOptions& options, const UserSettings& settings,
+                     const TrackChoice& tracks);
 
 // The input record of one input the probe has open.
 TInputOptions BuildInputOptions(TCustomAVProbe& probe);

@@ -362,6 +362,13 @@ struct OptionHandlers {
     static void Preset(TCustomFFmpeg& task, Name name, Value value) {
         task.ApplyPreset(name, value);
     }
+    static void AudioTracks(TCustomFFmpeg& task, Name, Value value) {
+        if (value != "all" && value != "default" && ParseInt(value) < 1) {
+            throw EngineError("Invalid audio track '" + std::string(value) +
+                              "': give all, default or a number from 1");
+        }
+        Settings(task).AudioTracks = std::string(value);
+    }
 };
 
 namespace {
@@ -477,6 +484,8 @@ const OptionRow kOptionTable[] = {
     Handled("sample_fmt", H::SampleFormat),
     Field("sn", K::Bool, &S::SubtitleDisable),
     Handled("newsubtitle", H::NewStream<&TCustomFFmpeg::AddSubtitleStream>),
+    Handled("audio_tracks", H::AudioTracks),
+    Field("keep_subtitles", K::Bool, &S::KeepSubtitles),
     Field("slang", K::Text, &S::SubtitleLanguage),
     Handled("stag", H::CodecTag<&S::SubtitleTag, kSubtitle>),
     Field("vc", K::Int, &S::VideoChannel),

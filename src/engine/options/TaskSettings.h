@@ -134,6 +134,14 @@ struct TaskSettings {
     std::vector<std::string> VideoBitstreamFilters;
     std::vector<std::string> AudioBitstreamFilters;
     std::vector<std::string> SubtitleBitstreamFilters;
+
+    // The sound tracks of the first input the next output keeps: empty for the one the
+    // libraries rate best, "default" for the input's default one, "all" for every one (the
+    // default first), or a number from 1 in the input's order.
+    std::string AudioTracks;
+    // Whether the next output keeps the first input's subtitle streams that its container
+    // carries, as soft subtitles.
+    bool KeepSubtitles = false;
 };
 
 }  // namespace mw

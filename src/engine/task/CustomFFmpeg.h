@@ -175,8 +175,16 @@ protected:
     std::string OutputRefusal(const std::string& fileName) const;
     StreamKinds WantedStreams(const AVOutputFormat* format, const std::string& libraryName,
                               bool join) const;
-    void CreateStreams(const StreamKinds& kinds);
+    void CreateStreams(const StreamKinds& kinds, bool join);
     void AddCoverStream();
+    // Points the audio stream just made at the track asked for, and with every track asked
+    // for adds one more stream per track, each made with the settings pending before the
+    // first.
+    void ChooseAudioTracks(const TaskSettings& beforeAudio);
+    // A stream for every subtitle stream of the first input the output's container carries.
+    void AddSubtitleTracks();
+    // The chapters of the first input, or in a join one chapter per input named after it.
+    void SetChapters(OutputFile& output) const;
     // The output's metadata, file-name check and muxer options from the pending settings.
     void SetUpMuxer(OutputFile& created);
     void CopyInputTags(AVFormatContext* muxer) const;

@@ -14,8 +14,10 @@ struct TCustomFFmpeg::OutputStreamPlan {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
     AVStream* Stream = nullptr;
     bool Copy = false;
-    // A cover picture copied from this stream of the first input (-1: none).
-    int CoverOf = -1;
+    // The stream of the first input this one is made from (-1: the one the mapping chooses),
+    // and whether that is a song's cover picture, copied as it is.
+    int SourceOf = -1;
+    bool Cover = false;
     const AVCodec* Encoder = nullptr;
     std::vector<NamedOption> CodecOptions;
     std::string Language;

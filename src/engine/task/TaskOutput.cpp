@@ -110,7 +110,7 @@ int TCustomFFmpeg::CreateOutput(const std::string& fileName, bool join) {
     const StreamKinds kinds = WantedStreams(raw->oformat, libraryName, join);
     m_outputs.push_back(std::move(output));
     try {
-        CreateStreams(kinds);
+        CreateStreams(kinds, join);
         if (!join || m_inputs.size() == 1) {
             AddCoverStream();
         }
@@ -126,9 +126,12 @@ int TCustomFFmpeg::CreateOutput(const std::string& fileName, bool join) {
     s.StartTime = 0;
     s.LimitFileSize = 0;
     s.RecordingTimestamp = 0;
+    s.AudioTracks.clear();
+    s.KeepSubtitles = false;
     if (join && m_inputs.size() > 1) {
         JoinInputs();
     }
+    SetChapters(*m_outputs.back());
     return static_cast<int>(m_outputs.size());
 }
 
@@ -173,7 +176,7 @@ TCustomFFmpeg::StreamKinds TCustomFFmpeg::WantedStreams(const AVOutputFormat* fo
         wanted(AVMEDIA_TYPE_SUBTITLE, s.SubtitleCopy, s.SubtitleCodecName, s.SubtitleDisable)};
 }
 
-void TCustomFFmpeg::CreateStreams(const StreamKinds& kinds) {
+void TCustomFFmpeg::CreateStreams(const StreamKinds& kinds, bool join) {
     auto create = [&](bool wantedKind, void (TCustomFFmpeg::*add)(), const char* what) {
         if (!wantedKind) {
             return;
@@ -185,8 +188,21 @@ void TCustomFFmpeg::CreateStreams(const StreamKinds& kinds) {
         }
     };
     create(kinds.Video, &TCustomFFmpeg::AddVideoStream, "new_video_stream");
+    const TaskSettings beforeAudio = m_settings;
     create(kinds.Audio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream");
-    create(kinds.Subtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream");
+    // The choice of tracks reads the first input's streams, which a join of several has
+    // more of.
+    const bool oneInput = !join || m_inputs.size() == 1;
+    if (kinds.Audio && oneInput) {
+        ChooseAudioTracks(beforeAudio);
+    }
+    if (beforeAudio.KeepSubtitles && oneInput && m_settings.StreamMaps.empty()) {
+        if (!m_settings.SubtitleDisable) {
+            AddSubtitleTracks();
+        }
+    } else {
+        create(kinds.Subtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream");
+    }
     m_settings.VideoDisable = m_settings.AudioDisable = m_settings.SubtitleDisable = false;
 }
 
@@ -321,7 +337,8 @@ void TCustomFFmpeg::AddCoverStream() {
             continue;
         }
         OutputStreamPlan plan = NewStream(AVMEDIA_TYPE_VIDEO, true, "", "", "", {});
-        plan.CoverOf = static_cast<int>(i);
+        plan.SourceOf = static_cast<int>(i);
+        plan.Cover = true;
         plan.Stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
         output.Streams.push_back(std::move(plan));
         return;

@@ -54,6 +54,19 @@ void ParseRcOverride(const std::string& text, AVCodecContext* encoder) {
     encoder->rc_override_count = static_cast<int>(ranges.size());
 }
 
+// The header a subtitle stream's decoder writes for the events it gives: the styles of an
+// ASS input, a default set for plain text; empty when the stream's decoder has none.
+std::string SubtitleHeaderOf(const AVStream& stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    AVPtr<AVCodecContext> decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0 || !decoder->subtitle_header) {
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(decoder->subtitle_header),
+                       static_cast<std::size_t>(decoder->subtitle_header_size));
+}
+
 std::uint16_t* CopyMatrix(const std::vector<std::uint16_t>& matrix) {
     auto* copy = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
     if (copy) {
@@ -66,7 +79,7 @@ std::uint16_t* CopyMatrix(const std::vector<std::uint16_t>& matrix) {
 
 void TranscodeRun::SetUpCopy(OutputStream& output) {
     const TCustomFFmpeg::OutputStreamPlan& plan = *output.Plan;
-    if (plan.Type == AVMEDIA_TYPE_VIDEO && plan.CoverOf < 0) {
+    if (plan.Type == AVMEDIA_TYPE_VIDEO && !plan.Cover) {
         if (m_task.OnCustomHook()) {
             throw EngineError(
                 "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
@@ -333,14 +346,16 @@ void TranscodeRun::SetUpAudioEncoder(OutputStream& output) {
 void TranscodeRun::SetUpSubtitleEncoder(OutputStream& output, const InputStream& input) {
     AVCodecContext* encoder = output.Encoder.get();
     encoder->time_base = AVRational{1, AV_TIME_BASE};
-    if (input.Stream->codecpar->extradata_size > 0) {
-        encoder->subtitle_header =
-            static_cast<std::uint8_t*>(av_mallocz(input.Stream->codecpar->extradata_size + 1));
-        if (encoder->subtitle_header) {
-            std::memcpy(encoder->subtitle_header, input.Stream->codecpar->extradata,
-                        static_cast<std::size_t>(input.Stream->codecpar->extradata_size));
-            encoder->subtitle_header_size = input.Stream->codecpar->extradata_size;
+    // Text encoders read the styles of the events they are given from the header the
+    // decoder writes (the input's own for ASS, a default one for plain text).
+    const std::string header = SubtitleHeaderOf(*input.Stream);
+    if (!header.empty()) {
+        encoder->subtitle_header = static_cast<std::uint8_t*>(av_mallocz(header.size() + 1));
+        if (!encoder->subtitle_header) {
+            throw EngineError("Could not allocate the subtitle header");
         }
+        std::memcpy(encoder->subtitle_header, header.data(), header.size());
+        encoder->subtitle_header_size = static_cast<int>(header.size());
     }
     if (input.Stream->codecpar->width > 0) {
         encoder->width = input.Stream->codecpar->width;

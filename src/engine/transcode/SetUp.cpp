@@ -110,10 +110,10 @@ void TranscodeRun::MapStreams() {
     }
     const int groups = m_joined ? m_task.InputCount() : 1;
     for (std::unique_ptr<OutputStream>& output : m_outputStreams) {
-        if (output->Plan->CoverOf >= 0) {
-            const int cover = m_fileStreamBase.front() + output->Plan->CoverOf;
-            m_inputStreams[static_cast<std::size_t>(cover)].Used = true;
-            output->Sources.push_back(cover);
+        if (output->Plan->SourceOf >= 0) {
+            const int source = m_fileStreamBase.front() + output->Plan->SourceOf;
+            m_inputStreams[static_cast<std::size_t>(source)].Used = true;
+            output->Sources.push_back(source);
             continue;
         }
         for (int group = 0; group < groups; ++group) {
