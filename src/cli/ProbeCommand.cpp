@@ -136,7 +136,7 @@ void WriteTracks(JsonWriter& json, const std::vector<TTrackInfo>& tracks) {
         json.Member("Transfer", t.Transfer);
         json.Member("Primaries", t.Primaries);
         json.Member("BitDepth", std::int64_t{t.BitDepth});
-        json.Member("Hdr", IsHdrTransfer(t.Transfer));
+        json.Member("Hdr", t.Hdr);
         json.EndObject();
     }
     json.EndArray();
@@ -252,7 +252,7 @@ void WriteText(const ProbeResult& r) {
         if (t.Channels > 0) {
             std::printf(", %d channels", t.Channels);
         }
-        if (IsHdrTransfer(t.Transfer)) {
+        if (t.Hdr) {
             std::printf(", HDR (%s, %s, %d-bit)", t.Transfer.c_str(), t.Primaries.c_str(),
                         t.BitDepth);
         }

@@ -231,6 +231,7 @@ struct OptionHandlers {
             throw EngineError("Unknown pixel format requested: " + std::string(value));
         }
         Settings(task).PixelFormat = format;
+        Settings(task).PixelFormatAsked = true;
     }
     // A crop band is taken off the picture size the next output stream gets.
     template <int TaskSettings::*Band, int TaskSettings::*Size>

@@ -48,7 +48,10 @@ struct TaskSettings {
     // stream of a later input replaces), or a video stream.
     enum class ShapeSource { None, Cover, Video } FrameShapeSource = ShapeSource::None;
     double FrameAspect = 0.0;
+    // The pixel format of the last input's pictures, or the one asked for (PixelFormatAsked),
+    // which is the one the next picture stream is encoded in.
     int PixelFormat = -1;
+    bool PixelFormatAsked = false;
     int SampleFormat = -1;
     int CropTop = 0;
     int CropBottom = 0;

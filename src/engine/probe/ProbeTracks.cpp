@@ -1,5 +1,7 @@
 #include "engine/probe/ProbeTracks.h"
 
+#include "engine/common/ToneMapping.h"
+
 extern "C" {
 #include <libavcodec/codec_desc.h>
 #include <libavutil/pixdesc.h>
@@ -41,6 +43,7 @@ std::vector<TTrackInfo> ListTracks(const AVFormatContext* context) {
             track.Channels = parameters->ch_layout.nb_channels;
         }
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            track.Hdr = IsHdrTransfer(parameters->color_trc);
             if (parameters->color_trc != AVCOL_TRC_UNSPECIFIED) {
                 track.Transfer = OrEmpty(av_color_transfer_name(parameters->color_trc));
             }
@@ -66,10 +69,6 @@ std::vector<TChapterInfo> ListChapters(const AVFormatContext* context) {
                             Tag(chapter->metadata, "title")});
     }
     return chapters;
-}
-
-bool IsHdrTransfer(const std::string& transfer) {
-    return transfer == "smpte2084" || transfer == "arib-std-b67";
 }
 
 }  // namespace mw

@@ -27,6 +27,7 @@ struct TTrackInfo {
     std::string Transfer;
     std::string Primaries;
     int BitDepth = 0;
+    bool Hdr = false;
 };
 
 // One chapter, in microseconds from the file's start.
@@ -38,8 +39,5 @@ struct TChapterInfo {
 
 std::vector<TTrackInfo> ListTracks(const AVFormatContext* context);
 std::vector<TChapterInfo> ListChapters(const AVFormatContext* context);
-
-// Whether a picture stream's transfer is one of high dynamic range (PQ or HLG).
-bool IsHdrTransfer(const std::string& transfer);
 
 }  // namespace mw

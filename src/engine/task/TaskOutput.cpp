@@ -375,7 +375,7 @@ void TCustomFFmpeg::AddVideoStream() {
         plan.PadLeft = s.PadLeft;
         plan.PadRight = s.PadRight;
         plan.PadColor = s.PadColor;
-        plan.PixelFormat = s.PixelFormat;
+        plan.PixelFormat = s.PixelFormatAsked ? s.PixelFormat : -1;
         plan.Filters = s.VideoFilters;
         plan.Deinterlace = s.Deinterlace;
         plan.Qscale = s.VideoQscale;
@@ -395,6 +395,7 @@ void TCustomFFmpeg::AddVideoStream() {
     s.VideoCodecName.clear();
     s.VideoCopy = false;
     s.PixelFormat = -1;
+    s.PixelFormatAsked = false;
 }
 
 void TCustomFFmpeg::AddAudioStream() {

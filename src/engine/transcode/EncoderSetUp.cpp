@@ -12,6 +12,7 @@ extern "C" {
 #include "core/UtilFuncs.h"
 #include "engine/EngineError.h"
 #include "engine/codecs/EncoderFit.h"
+#include "engine/common/ToneMapping.h"
 #include "engine/options/LegacyOptions.h"
 
 namespace mw {
@@ -65,6 +66,25 @@ std::string SubtitleHeaderOf(const AVStream& stream) {
     }
     return std::string(reinterpret_cast<const char*>(decoder->subtitle_header),
                        static_cast<std::size_t>(decoder->subtitle_header_size));
+}
+
+// What a player is told of the colours: BT.709 for an HDR source, which the filters tone-map
+// to it; the source's own for any other YUV picture encoded as YUV.
+void TakeColourTags(AVCodecContext* encoder, const AVCodecParameters& source) {
+    if (IsHdrTransfer(source.color_trc)) {
+        encoder->color_primaries = AVCOL_PRI_BT709;
+        encoder->color_trc = AVCOL_TRC_BT709;
+        encoder->colorspace = AVCOL_SPC_BT709;
+        encoder->color_range = AVCOL_RANGE_MPEG;
+        return;
+    }
+    const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(encoder->pix_fmt);
+    if (!pixels || (pixels->flags & AV_PIX_FMT_FLAG_RGB) || source.color_space == AVCOL_SPC_RGB) {
+        return;
+    }
+    encoder->color_primaries = source.color_primaries;
+    encoder->color_trc = source.color_trc;
+    encoder->colorspace = source.color_space;
 }
 
 std::uint16_t* CopyMatrix(const std::vector<std::uint16_t>& matrix) {
@@ -259,6 +279,7 @@ void TranscodeRun::SetUpVideoEncoder(OutputStream& output, const InputStream& in
         throw EngineError("Video pixel format is unknown, stream cannot be encoded");
     }
     FitVideoSize(output, input);
+    TakeColourTags(encoder, *input.Stream->codecpar);
     if (plan.Intra) {
         encoder->gop_size = 0;
     }

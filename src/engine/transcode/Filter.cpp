@@ -8,6 +8,7 @@ extern "C" {
 
 #include "core/UtilFuncs.h"
 #include "engine/common/DisplayRotation.h"
+#include "engine/common/ToneMapping.h"
 
 namespace mw {
 
@@ -94,6 +95,10 @@ FilterGraphSetUp TranscodeRun::VideoGraphSetUp(const OutputStream& output, const
     };
     if (plan.Deinterlace) {
         add("yadif");
+    }
+    // Every output is of standard range: HDR pictures are tone-mapped, not washed out.
+    if (IsHdrPicture(*frame, *input.Stream->codecpar)) {
+        add(ToneMapFilters(*frame, *input.Stream->codecpar));
     }
     // The picture is turned upright first: crops, sizes and bands are of the picture shown.
     const int rotation = DisplayRotation(*input.Stream);
