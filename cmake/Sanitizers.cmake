@@ -1,6 +1,15 @@
 if(MW_SANITIZE AND MW_SANITIZE_THREAD)
     message(FATAL_ERROR "Choose one of MW_SANITIZE and MW_SANITIZE_THREAD")
 endif()
+if(MW_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "MW_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    # Every object counts coverage for libFuzzer; the targets link its driver.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 if(MW_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)

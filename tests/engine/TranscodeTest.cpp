@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -494,9 +495,10 @@ TEST_F(TranscodeTest, ADamagedTimeStampDoesNotStretchTheOutput) {
 }
 
 // Inputs whose streams are not what their headers say: a recording spliced from two
-// codecs gets a stream from the demuxer after the start, and a song's cover picture claims
-// 90000 pictures a second. Neither reads past the stream table nor writes a picture per
-// claimed tick.
+// codecs gets a stream from the demuxer after the start, a song's cover picture claims
+// 90000 pictures a second, and a clip's sound claims 687,873,856 samples a second. None
+// reads past the stream table, writes a picture per claimed tick or resamples for minutes
+// into gigabytes: sound no player plays is left out.
 TEST_F(TranscodeTest, InputsThatChangeOrOverstateTheirStreamsConvertAsTheyPlay) {
     const auto stock = [](std::vector<std::string> args) {
         args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
@@ -518,6 +520,23 @@ TEST_F(TranscodeTest, InputsThatChangeOrOverstateTheirStreamsConvertAsTheyPlay) 
     stock({"-f", "lavfi", "-i", "sine=d=3", "-i", cover, "-map", "0", "-map", "1", "-c:a",
            "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", song});
     const std::string dvd = Clip("dvd.mpg", 5, 720, 576, "vob", "mpeg2video", "mp2");
+    // The Matroska sampling frequency (element B5, an 8-byte float) rewritten.
+    const std::string claimed = m_dir.File("claimed.mkv");
+    stock({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+           "sine=r=8000:d=3", "-c:v", "mpeg4", "-c:a", "pcm_s16le", claimed});
+    const auto frequency = [](double rate) {
+        std::string element = "\xb5\x88";
+        const auto bits = std::bit_cast<std::uint64_t>(rate);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            element += static_cast<char>(bits >> shift);
+        }
+        return element;
+    };
+    std::string bytes = test::ReadTextFile(claimed);
+    const std::size_t rateAt = bytes.find(frequency(8000));
+    ASSERT_NE(rateAt, std::string::npos);
+    bytes.replace(rateAt, frequency(8000).size(), frequency(687873856));
+    test::WriteTextFile(claimed, bytes);
 
     struct Case {
         std::vector<std::string> Inputs;
@@ -531,7 +550,8 @@ TEST_F(TranscodeTest, InputsThatChangeOrOverstateTheirStreamsConvertAsTheyPlay) 
                           {{spliced}, "spliced.mpg", false, false, 8.0, 320},
                           {{spliced}, "spliced.wmv", false, true, 8.0, 320},
                           {{song, dvd}, "joined.mp4", true, true, 8.0, 720},
-                          {{song, dvd}, "joined.avi", true, false, 8.0, 720}};
+                          {{song, dvd}, "joined.avi", true, false, 8.0, 720},
+                          {{claimed}, "claimed.mp4", false, true, 3.0, 320}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Output);
         TOutputOptions options = Output(c.Output);

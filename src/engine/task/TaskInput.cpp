@@ -48,6 +48,13 @@ AVRational PlayableFrameRate(const AVStream& stream) {
     return AVRational{25, 1};
 }
 
+// Whether a player plays sound of that rate. A damaged header may claim hundreds of millions
+// of samples a second; resampling that to any output rate takes minutes and gigabytes.
+bool PlayableSampleRate(int rate) {
+    constexpr int kHighest = 768000;
+    return rate <= kHighest;
+}
+
 }  // namespace
 
 bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
@@ -240,7 +247,12 @@ void TCustomFFmpeg::TakeStreamSettings(AVFormatContext* context, const PendingDe
                 break;
             }
             case AVMEDIA_TYPE_AUDIO:
-                if (takeAudioShape) {
+                if (!PlayableSampleRate(parameters->sample_rate)) {
+                    Log(llWarning, Format("Input stream #%u claims %d samples a second; it "
+                                          "is left out.",
+                                          i, parameters->sample_rate));
+                    stream->discard = AVDISCARD_ALL;
+                } else if (takeAudioShape) {
                     TakeAudioSettings(parameters);
                 }
                 if (s.AudioDisable) {
