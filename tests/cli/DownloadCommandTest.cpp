@@ -55,7 +55,7 @@ TEST_F(DownloadCommandTest, QualitiesAreTriedInTheChosenOrder) {
     };
     const Case cases[] = {
         {"cli18",
-         {},
+         {"--quality", "18,35"},
          "Eighteen fails.flv",
          {"Quality: [HQ18] - Format: MP4; Video: 480x360; Audio: Stereo\n"
           "Attempt failed: HTTP status 404\n"
@@ -70,6 +70,13 @@ TEST_F(DownloadCommandTest, QualitiesAreTriedInTheChosenOrder) {
          "Hd.mp4",
          {"Quality: [HQ22] - Format: MP4; Video: 1280x720; Audio: Stereo\nAttempt failed: ",
           "Quality: [HQ22] failed, try next: [HQ18]\nStatus: Finish.\n"}},
+        // Without a choice the best-available order is tried, as a new user's is.
+        {"cli22",
+         {},
+         "Hd.mp4",
+         {"Quality: [HQ37]\nAttempt failed: HTTP status 404\n"
+          "Quality: [HQ37] failed, try next: [HQ22]\n",
+          "Quality: [HQ35] failed, try next: [HQ18]\nStatus: Finish.\n"}},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
