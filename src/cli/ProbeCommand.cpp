@@ -10,6 +10,7 @@
 #include "engine/EngineError.h"
 #include "engine/probe/AVProbe.h"
 #include "engine/probe/ProbeTracks.h"
+#include "youtube/UntrustedText.h"
 
 namespace mw::cli {
 
@@ -197,17 +198,6 @@ void WriteJson(const std::vector<ProbeResult>& results) {
     std::printf("%s\n", json.Text().c_str());
 }
 
-// A text from the file as a terminal line shows it: no control character reaches the
-// terminal.
-std::string Shown(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '?';
-        }
-    }
-    return text;
-}
-
 std::string BitRateText(std::int64_t bitRate) {
     return bitRate > 0 ? std::to_string(bitRate / 1000) + " kb/s" : "unknown";
 }
@@ -223,7 +213,7 @@ void WriteText(const ProbeResult& r) {
                 f.StartTime >= 0 ? FormatMicroseconds(f.StartTime).c_str() : "unknown",
                 BitRateText(f.BitRate).c_str());
     if (!f.Title.empty()) {
-        std::printf("  Title:    %s\n", Shown(f.Title).c_str());
+        std::printf("  Title:    %s\n", WithoutControls(f.Title).c_str());
     }
     if (r.HasVideo) {
         const TVideoStreamInfo& v = r.Video;
@@ -244,10 +234,10 @@ void WriteText(const ProbeResult& r) {
     for (const TTrackInfo& t : r.Tracks) {
         std::printf("  Track #%d: %s %s", t.Index, t.Type.c_str(), t.Codec.c_str());
         if (!t.Language.empty()) {
-            std::printf(", %s", Shown(t.Language).c_str());
+            std::printf(", %s", WithoutControls(t.Language).c_str());
         }
         if (!t.Title.empty()) {
-            std::printf(", \"%s\"", Shown(t.Title).c_str());
+            std::printf(", \"%s\"", WithoutControls(t.Title).c_str());
         }
         if (t.Channels > 0) {
             std::printf(", %d channels", t.Channels);
@@ -264,7 +254,7 @@ void WriteText(const ProbeResult& r) {
         std::printf("  Chapter %zu: %s - %s%s%s\n", c + 1,
                     FormatMicroseconds(chapter.Start).c_str(),
                     FormatMicroseconds(chapter.End).c_str(), chapter.Title.empty() ? "" : ", ",
-                    Shown(chapter.Title).c_str());
+                    WithoutControls(chapter.Title).c_str());
     }
 }
 

@@ -175,7 +175,7 @@ void ConversionDriver::QueueFile(const std::string& fileName, const DvdTitleChoi
     TInputOptions input = BuildInputOptions(probe);
     input.Source = source;
     if (title && title->Deinterlace) {
-        output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("deinterlace=1");
+        AddExtOption(output, "deinterlace=1");
     }
     TFileStreamInfo file;
     probe.GetFileStreamInfo(file);

@@ -46,12 +46,6 @@ bool KeepsEveryAudioTrack(const OutputFormat& format) {
            std::find(std::begin(kKeys), std::end(kKeys), format.EditionKey) != std::end(kKeys);
 }
 
-void AddExtOption(TOutputOptions& options, const std::string& line) {
-    const std::string& text = options.ExtOptions;
-    const bool lineEnded = text.empty() || text.back() == '\n' || text.back() == '\r';
-    options.ExtOptions += (lineEnded ? "" : "\n") + line;
-}
-
 }  // namespace
 
 void FitFrameSize(TOutputOptions& options, int frameWidth, int frameHeight, int inputWidth,
@@ -159,6 +153,12 @@ void AddTrackOptions(TOutputOptions& options, const UserSettings& settings,
     if (format->Class != FormatClass::Audio) {
         AddExtOption(options, "keep_subtitles=1");
     }
+}
+
+void AddExtOption(TOutputOptions& options, const std::string& line) {
+    const std::string& text = options.ExtOptions;
+    const bool lineEnded = text.empty() || text.back() == '\n' || text.back() == '\r';
+    options.ExtOptions += (lineEnded ? "" : "\n") + line;
 }
 
 TInputOptions BuildInputOptions(TCustomAVProbe& probe) {

@@ -42,6 +42,9 @@ TOutputOptions BuildOutputOptions(TCustomAVProbe& probe, const UserSettings& set
 void AddTrackOptions(TOutputOptions& options, const UserSettings& settings,
                      const TrackChoice& tracks);
 
+// Adds an option line ("name=value") to a record's extension options.
+void AddExtOption(TOutputOptions& options, const std::string& line);
+
 // The input record of one input the probe has open.
 TInputOptions BuildInputOptions(TCustomAVProbe& probe);
 
