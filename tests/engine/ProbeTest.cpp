@@ -367,5 +367,24 @@ TEST_F(ProbeTest, BitmapRowsArePaddedAndBlueGreenRed) {
     EXPECT_GT(pixel[2], 240);  // red
 }
 
+// A file may claim a frame of hundreds of megapixels; its bitmap stays the size of a 4K one.
+TEST_F(ProbeTest, HugePicturesAreScaledDownKeepingTheirShape) {
+    test::FixturePlan fixture;
+    fixture.Format = "avi";
+    fixture.VideoCodec = "ffv1";
+    fixture.VideoSource = "color=c=red";
+    fixture.Width = 9000;
+    fixture.Height = 30;
+    fixture.Seconds = 0.04;
+    const std::string path = m_dir.File("wide.avi");
+    test::WriteFixture(path, fixture);
+    ASSERT_TRUE(m_probe.LoadFile(path));
+    ASSERT_TRUE(m_probe.DecodeNextFrame(-1));
+    Bitmap picture;
+    ASSERT_TRUE(m_probe.CopyToBitmap(picture));
+    EXPECT_EQ(picture.Width, 3000);
+    EXPECT_EQ(picture.Height, 10);
+}
+
 }  // namespace
 }  // namespace mw
