@@ -7,6 +7,7 @@
 #include "FrameShapeText.h"
 #include "OptionBuilder.h"
 #include "PresetCatalog.h"
+#include "RowFit.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
 
@@ -84,9 +85,12 @@ JoinTask BuildJoinTask(TFFmpegVCL& engine, const std::vector<JoinInput>& inputs,
     int width = 0;
     int height = 0;
     float aspect = 0.0f;
-    if (size.Width > 0 && size.Height > 0 && ReadShape(task.Rows.front(), width, height, aspect)) {
-        FitFrameSize(options, size.Width, size.Height, width, height, aspect,
-                     FrameDisplayAspect(options));
+    if (ReadShape(task.Rows.front(), width, height, aspect)) {
+        if (size.Width > 0 && size.Height > 0) {
+            FitFrameSize(options, size.Width, size.Height, width, height, aspect,
+                         FrameDisplayAspect(options));
+        }
+        FitPictureToRow(options, size.Fit, width, height, aspect);
     }
     options.Join = true;
     options.FileName = MergeName(settings);

@@ -27,7 +27,7 @@ TEST(Catalog, FormatsMatchTheEditionKeysSettingsAndPresetTables) {
         }
         total += format.Rows;
     }
-    EXPECT_EQ(total, 177);
+    EXPECT_EQ(total, 243);  // the 177 rows of the first catalogue and 66 for today's players
     EXPECT_EQ(OutputFormatsOf(FormatClass::Video).size(), kVideoFormatKeys.size());
     EXPECT_EQ(OutputFormatsOf(FormatClass::Device).size(), kDeviceFormatKeys.size());
     EXPECT_EQ(OutputFormatsOf(FormatClass::Audio).size(), kAudioFormatKeys.size());
@@ -37,7 +37,9 @@ TEST(Catalog, FormatsMatchTheEditionKeysSettingsAndPresetTables) {
     EXPECT_EQ(FindOutputFormat("ipod")->Name, "iPod");
     EXPECT_EQ(FindOutputFormat("3gp")->Extension, ".3gp");
     EXPECT_EQ(FindOutputFormat("nothing"), nullptr);
-    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 8), nullptr);
+    EXPECT_EQ(FindOutputFormat("webm")->Extension, ".webm");
+    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 8)->EditionKey, "OPUS");
+    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 9), nullptr);
 }
 
 TEST(Catalog, OutputExtensionOfTheSelection) {
@@ -47,8 +49,10 @@ TEST(Catalog, OutputExtensionOfTheSelection) {
         const char* Extension;
     };
     const Case cases[] = {
-        {0, 4, 0, 0, ".mpg"}, {1, 0, 3, 0, ".mp4"}, {2, 0, 0, 6, ".flac"},
-        {0, 9, 0, 0, ""},     {1, 0, 7, 0, ""},     {3, 0, 0, 0, ""},
+        {0, 4, 0, 0, ".mpg"}, {1, 0, 3, 0, ".mp4"},  {2, 0, 0, 6, ".flac"},
+        {0, 9, 0, 0, ".mkv"}, {0, 10, 0, 0, ".webm"}, {1, 0, 7, 0, ".mp4"},
+        {2, 0, 0, 8, ".opus"}, {0, 11, 0, 0, ""},     {1, 0, 10, 0, ""},
+        {3, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         settings.OutputFormatClass = static_cast<std::uint8_t>(c.Class);
