@@ -386,5 +386,26 @@ TEST_F(ProbeTest, HugePicturesAreScaledDownKeepingTheirShape) {
     EXPECT_EQ(picture.Height, 10);
 }
 
+// The scaler writes whole blocks of pixels: a row of 1080 pixels once ran past the bitmap's
+// end and broke the heap when the thumbnail of a phone clip was freed.
+TEST_F(ProbeTest, PhonePicturesBecomeWholeBitmaps) {
+    test::FixturePlan fixture;
+    fixture.Format = "mp4";
+    fixture.VideoCodec = "libx264";
+    fixture.PixelFormat = "yuv420p";
+    fixture.Width = 1080;
+    fixture.Height = 1920;
+    fixture.Seconds = 0.2;
+    const std::string path = m_dir.File("phone.mp4");
+    test::WriteFixture(path, fixture);
+    ASSERT_TRUE(m_probe.LoadFile(path));
+    for (int picture = 0; picture < 3; ++picture) {
+        Bitmap thumbnail;
+        ASSERT_TRUE(TakeThumbnail(m_probe, thumbnail));
+        EXPECT_EQ(thumbnail.Width, 1080);
+        EXPECT_EQ(ScaleToFit(thumbnail, 101, 101).Width, 56);
+    }
+}
+
 }  // namespace
 }  // namespace mw

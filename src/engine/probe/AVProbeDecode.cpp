@@ -312,10 +312,7 @@ bool TAVProbe::CopyToBitmap(Bitmap& bitmap) {
         Report(llError, "convert picture to bitmap failed\n");
         return false;
     }
-    std::uint8_t* planes[4] = {converted.Pixels.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {converted.Stride(), 0, 0, 0};
-    sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
-              strides);
+    ScaleIntoBitmap(m_scaler.get(), picture->data, picture->linesize, picture->height, converted);
     bitmap = Rotated(converted, ShownRotation());
     return true;
 }
