@@ -47,10 +47,12 @@ struct FrameLimit {
     std::string_view MaxRate = {};
 };
 
+// The sized rows keep within the rates of the H.264 levels their frames call for (4.0 for
+// 1080p), as the hardware decoders of players expect.
 inline constexpr FrameLimit kSourceSize = {4096, 2304, 60};
-inline constexpr FrameLimit k720p = {1280, 720, 60};
-inline constexpr FrameLimit k1080p = {1920, 1080, 60};
-inline constexpr FrameLimit k2160p = {3840, 2160, 60};
+inline constexpr FrameLimit k720p = {1280, 720, 60, "14000000"};
+inline constexpr FrameLimit k1080p = {1920, 1080, 60, "20000000"};
+inline constexpr FrameLimit k2160p = {3840, 2160, 60, "60000000"};
 inline constexpr FrameLimit kPlayer720p = {1280, 720, 60, "10000000"};
 inline constexpr FrameLimit kPlayer1080p = {1920, 1080, 60, "20000000"};
 inline constexpr FrameLimit kPlayer2160p = {3840, 2160, 60, "50000000"};
