@@ -144,6 +144,10 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
                              "preset's quality decides.");
     m_targetSize->setGeometry(382, 0, 100, 28);
     sizeLabel->setBuddy(m_targetSize);
+    connect(m_copyWhatFits, &QCheckBox::toggled, this,
+            [this](bool copy) { m_settings.AlwaysEncode = !copy; });
+    connect(m_targetSize, &QSpinBox::valueChanged, this,
+            [this](int megabytes) { m_settings.TargetSizeMB = megabytes; });
 
     // Tab goes from the folder to the classes, then to the formats and the preset list of
     // the class shown and the encoding choices; hidden controls are passed over.
@@ -301,8 +305,6 @@ void FormatPage::ReadFormatSelection() {
     if (full) {
         m_outputDir->setText(QString::fromStdString(m_settings.OutputFileDir));
     }
-    m_settings.AlwaysEncode = !m_copyWhatFits->isChecked();
-    m_settings.TargetSizeMB = m_targetSize->value();
     for (const OutputFormat& format : OutputFormats()) {
         if (std::int32_t* row = m_settings.PresetIndex(format.SettingsKey)) {
             *row = PresetList(format)->currentIndex();

@@ -37,7 +37,7 @@ public:
     void SelectFormat(FormatClass formatClass, int index);
     // Shows the stored choices on all three class pages.
     void ApplyFormatSelection();
-    // Stores the preset choices, the output folder and the encoding choices.
+    // Stores the preset choices and the output folder.
     void ReadFormatSelection();
     void ButtonSelectDirClick();
 
