@@ -26,7 +26,7 @@ void Apply(const std::vector<PresetValue>& values, TOutputOptions& options) {
     std::string error;
     for (const PresetValue& value : values) {
         // The tables name only existing fields with fitting values.
-        SetOutputField(options, value.Field, value.Value, error);
+        SetOutputField(options, value.Field.Name, value.Value, error);
     }
 }
 

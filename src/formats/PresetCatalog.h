@@ -7,12 +7,23 @@
 
 #include "FormatCatalog.h"
 #include "engine/options/OptionRecords.h"
+#include "engine/options/OutputFieldTable.h"
 
 namespace mw {
 
+// The name of a field of TOutputOptions; a name the record does not have fails the build.
+struct PresetField {
+    consteval PresetField(const char* name) : Name(name) {
+        if (!IsOutputField(Name)) {
+            throw "a preset names a field the output record does not have";
+        }
+    }
+    std::string_view Name;
+};
+
 // One value a preset sets: a field of TOutputOptions by name, as text.
 struct PresetValue {
-    std::string_view Field;
+    PresetField Field;
     std::string_view Value;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/EditionConfig.h"
 #include "core/UserSettings.h"
+#include "engine/options/OutputFields.h"
 #include "formats/FormatCatalog.h"
 #include "formats/PresetCatalog.h"
 
@@ -40,6 +41,25 @@ TEST(Catalog, FormatsMatchTheEditionKeysSettingsAndPresetTables) {
     EXPECT_EQ(FindOutputFormat("webm")->Extension, ".webm");
     EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 8)->EditionKey, "OPUS");
     EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 9), nullptr);
+}
+
+// The names of the fields are checked as the tables compile; their values are checked here,
+// since a value the record cannot take would be dropped where a preset is applied.
+TEST(Catalog, EveryPresetValueFitsItsField) {
+    for (const OutputFormat& format : OutputFormats()) {
+        const FormatPresets& presets = PresetsOf(format);
+        std::vector<PresetValue> values = presets.FormatWide;
+        values.insert(values.end(), presets.EveryRow.begin(), presets.EveryRow.end());
+        for (const PresetRow& row : presets.Rows) {
+            values.insert(values.end(), row.Values.begin(), row.Values.end());
+        }
+        for (const PresetValue& value : values) {
+            TOutputOptions options;
+            std::string error;
+            EXPECT_TRUE(SetOutputField(options, value.Field.Name, value.Value, error))
+                << format.Name << " " << value.Field.Name << "=" << value.Value << ": " << error;
+        }
+    }
 }
 
 TEST(Catalog, OutputExtensionOfTheSelection) {
