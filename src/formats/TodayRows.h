@@ -14,7 +14,7 @@ struct VideoChoice {
     std::string_view Tag = {};  // the sample entry players of the MP4 family look for
 };
 
-inline constexpr VideoChoice kH264 = {"libx264", "crf=22\npreset=fast\nprofile=high"};
+inline constexpr VideoChoice kH264 = {"libx264", "crf=23\npreset=fast\nprofile=high"};
 inline constexpr VideoChoice kH265 = {"libx265", "crf=26\npreset=fast\npix_fmt=yuv420p", false,
                                       "hvc1"};
 inline constexpr VideoChoice kH265TenBit = {"libx265", "crf=26\npreset=fast\npix_fmt=yuv420p10le",
