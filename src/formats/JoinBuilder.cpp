@@ -8,6 +8,7 @@
 #include "OptionBuilder.h"
 #include "PresetCatalog.h"
 #include "RowFit.h"
+#include "SizeTarget.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
 
@@ -94,6 +95,18 @@ JoinTask BuildJoinTask(TFFmpegVCL& engine, const std::vector<JoinInput>& inputs,
     }
     options.Join = true;
     options.FileName = MergeName(settings);
+    if (settings.TargetSizeMB > 0) {
+        SizedInput joined;
+        joined.DurationUs = task.TotalMicroseconds;
+        joined.SoundTracks = 1;
+        const std::string problem =
+            AimAtSize(options, std::int64_t{settings.TargetSizeMB} * 1'000'000, joined);
+        if (!problem.empty()) {
+            engine.RemoveTask(0);
+            log("Cannot do convert, error: " + problem);
+            return task;
+        }
+    }
     if (!engine.SetOutputFile(0, options.FileName, &options)) {
         engine.RemoveTask(0);
         log("Cannot do convert, error: " + engine.LastErrorMessage());

@@ -99,6 +99,13 @@ TEST(CopiesAndSizes, ATargetSizeIsMetOrRefusedUpFront) {
               std::string::npos)
         << refused.Err;
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("small")));
+    // A join aims its one file at the size over the length of all its inputs.
+    const test::ProcessResult join = test::RunProcess(
+        {MW_CLI, "convert", "--format", "MP4", "--join", "--target-size", "1", "--out",
+         dir.File("joined"), dir.File("half-minute.mp4"), dir.File("half-minute.mp4")});
+    EXPECT_EQ(join.ExitCode, 1);
+    EXPECT_NE(join.Out.find("a target of 1.0 MB is too small for 60 s"), std::string::npos)
+        << join.Out;
 }
 
 }  // namespace
