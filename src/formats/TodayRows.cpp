@@ -13,7 +13,7 @@ PresetRow TodayRow(std::string_view label, const VideoChoice& video, const Frame
     if (!video.Tag.empty()) {
         row.Values.push_back({"VideoTag", video.Tag});
     }
-    if (!frame.MaxRate.empty()) {
+    if (!frame.MaxRate.empty() && video.Ceiling) {
         row.Values.push_back({"MaxRate", frame.MaxRate});
         row.Values.push_back({"BufferSize", frame.MaxRate});
     }

@@ -12,6 +12,7 @@ struct VideoChoice {
     std::string_view Options;  // extension option lines
     bool TenBit = false;
     std::string_view Tag = {};  // the sample entry players of the MP4 family look for
+    bool Ceiling = true;        // the encoder takes a most bits a second beside its quality
 };
 
 inline constexpr VideoChoice kH264 = {"libx264", "crf=23\npreset=fast\nprofile=high"};
@@ -22,9 +23,11 @@ inline constexpr VideoChoice kH265TenBit = {"libx265", "crf=26\npreset=fast\npix
 inline constexpr VideoChoice kAV1 = {"libsvtav1", "crf=32\npreset=8\npix_fmt=yuv420p"};
 inline constexpr VideoChoice kAV1TenBit = {"libsvtav1", "crf=32\npreset=8\npix_fmt=yuv420p10le",
                                            true};
-// libvpx keeps to a bit rate unless told that there is none.
+// libvpx keeps to a bit rate unless told that there is none, and refuses a ceiling without
+// one.
 inline constexpr VideoChoice kVP9 = {
-    "libvpx-vp9", "crf=32\nb=0\ndeadline=good\ncpu-used=4\nrow-mt=1\npix_fmt=yuv420p"};
+    "libvpx-vp9", "crf=32\nb=0\ndeadline=good\ncpu-used=4\nrow-mt=1\npix_fmt=yuv420p", false, {},
+    false};
 
 // The sound of a row: an encoder, its bit rate, and the most channels it keeps.
 struct SoundChoice {

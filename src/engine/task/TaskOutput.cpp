@@ -59,14 +59,16 @@ bool NeedsNumber(const AVOutputFormat* format, std::int64_t maxVideoFrames) {
            (std::string_view(format->name) == "image2" && maxVideoFrames != 1);
 }
 
-// A song's cover picture is no video stream: a picture format gets none from it.
-bool InputsHave(const std::vector<const AVFormatContext*>& inputs, AVMediaType type) {
+// A song's cover picture is no video stream: a picture format gets none from it. A join
+// opening with a song makes its picture from the cover until the films that follow.
+bool InputsHave(const std::vector<const AVFormatContext*>& inputs, AVMediaType type,
+                bool coversCount) {
     for (const AVFormatContext* input : inputs) {
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const AVStream& stream = *input->streams[i];
             const bool cover = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
             if (stream.codecpar->codec_type == type && stream.discard != AVDISCARD_ALL &&
-                !(type == AVMEDIA_TYPE_VIDEO && cover)) {
+                (coversCount || !cover)) {
                 return true;
             }
         }
@@ -169,7 +171,7 @@ TCustomFFmpeg::StreamKinds TCustomFFmpeg::WantedStreams(const AVOutputFormat* fo
     auto wanted = [&](AVMediaType type, bool copy, const std::string& codec, bool disabled) {
         bool want = copy || !codec.empty() || HasDefaultStream(format, libraryName, type);
         if (!inputs.empty()) {
-            want = want && InputsHave(inputs, type);
+            want = want && InputsHave(inputs, type, join);
         }
         return want && !disabled;
     };
