@@ -58,6 +58,8 @@ int RunConversion(const ConversionRequest& request, const InterruptRequest& inte
     UserSettings settings;
     settings.OutputFileDir = WithTrailingBackslash(folder);
     SelectOutputFormat(settings, *request.Format, request.Preset);
+    settings.AlwaysEncode = request.AlwaysEncode;
+    settings.TargetSizeMB = request.TargetSizeMB;
 
     const bool join = request.Join;
     const bool terminal = isatty(STDOUT_FILENO);

@@ -21,6 +21,8 @@ struct ConversionRequest {
     bool Join = false;
     int Jobs = 1;
     TrackChoice Tracks;
+    bool AlwaysEncode = false;  // streams that suit the row are encoded all the same
+    int TargetSizeMB = 0;       // 0: any size
     // Each file is probed as it joins the list, as the open dialog of the input page adds
     // files; otherwise the run probes each file when it queues it.
     bool ProbeWhenAdded = false;

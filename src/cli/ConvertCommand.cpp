@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "convert --format NAME [--preset N] [--out DIR] [--join] [--jobs N] [--audio-track N] "
+    "[--always-encode] [--target-size MB] "
     "[--dvd ROOT --title N [--chapters A-B] [--audio ID] [--subtitle ID] [--deinterlace]] [--] "
     "FILE...";
 
@@ -31,6 +32,8 @@ struct ConvertValues {
     bool Join = false;
     std::string Jobs = "1";
     std::string AudioTrack = "0";
+    bool AlwaysEncode = false;
+    std::string TargetSize = "0";
     std::vector<std::string> Files;
     DvdOptions Dvd;
     bool DvdGiven = false;
@@ -56,6 +59,11 @@ int RunConvert(const ConvertValues& values) {
         return UsageError(kUsage, "--audio-track takes a track number from 1 (0: the default)");
     }
     request.Tracks.Audio = *audioTrack;
+    const std::optional<int> targetSize = ParseIniInteger(values.TargetSize);
+    if (!targetSize || *targetSize < 0) {
+        return UsageError(kUsage, "--target-size takes a size in MB of 1,000,000 bytes (0: any)");
+    }
+    request.TargetSizeMB = *targetSize;
     std::optional<DvdNumbers> dvdNumbers;
     if (values.DvdGiven) {
         std::string dvdProblem;
@@ -82,6 +90,7 @@ int RunConvert(const ConvertValues& values) {
     request.Files = values.Files;
     request.Join = values.Join;
     request.Jobs = jobs;
+    request.AlwaysEncode = values.AlwaysEncode;
     return RunConversion(request, interrupt);
 }
 
@@ -106,6 +115,12 @@ CommandRun AddConvertCommand(CLI::App& program) {
         .add_option("--audio-track", values->AudioTrack,
                     "the sound track kept where the format keeps one, from 1 (0: the default)")
         ->type_name("N");
+    command.add_flag("--always-encode", values->AlwaysEncode,
+                     "encode streams that already suit the row instead of copying them");
+    command
+        .add_option("--target-size", values->TargetSize,
+                    "the size each video file aims at, at most, in MB of 1,000,000 bytes")
+        ->type_name("MB");
     DvdOptions& dvd = values->Dvd;
     command
         .add_option("--dvd", dvd.Root, "a DVD root (folder, image or drive): its title comes first")

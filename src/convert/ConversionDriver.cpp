@@ -12,6 +12,8 @@
 #include "engine/FFmpegLogger.h"
 #include "formats/JoinBuilder.h"
 #include "formats/OptionBuilder.h"
+#include "formats/RowFit.h"
+#include "formats/SizeTarget.h"
 
 namespace mw {
 
@@ -52,6 +54,7 @@ void ConversionDriver::StartRun(const InputList& inputs) {
     m_taskDurations.clear();
     m_taskRows.clear();
     m_taskOutputs.clear();
+    m_taskCopies.clear();
     m_takenNames.clear();
     m_errors.clear();
     m_failures.clear();
@@ -81,6 +84,7 @@ void ConversionDriver::StartRun(const InputList& inputs) {
             m_taskDurations.push_back(task.TotalMicroseconds);
             m_taskRows.push_back(0);
             m_taskOutputs.push_back(task.Options.FileName);
+            m_taskCopies.push_back(false);
         }
         m_totalFiles = 1;
     } else {
@@ -179,8 +183,13 @@ void ConversionDriver::QueueFile(const std::string& fileName, const DvdTitleChoi
     }
     TFileStreamInfo file;
     probe.GetFileStreamInfo(file);
+    const std::string sizeProblem = AimAtTargetSize(output, probe, file.Duration);
     // The task reads the file itself: the probe lets go of it first.
     probe.Close();
+    if (!sizeProblem.empty()) {
+        refuse("Cannot do convert, error: " + sizeProblem, sizeProblem);
+        return;
+    }
     const int task = m_engine.AddTask(input.FileName, &input);
     if (task < 0) {
         const std::string reason = m_engine.LastErrorMessage();
@@ -203,11 +212,28 @@ void ConversionDriver::QueueFile(const std::string& fileName, const DvdTitleChoi
     m_taskRows.push_back(m_rows.size());
     m_rows.push_back(std::move(row));
     m_taskOutputs.push_back(output.FileName);
+    m_taskCopies.push_back(CopiesAsItIs(output));
     // The duration is kept per task: rows of files that failed to queue have none.
     const std::int64_t duration = file.Duration > 0 ? file.Duration : 0;
     m_taskDurations.push_back(duration);
     m_totalUs += duration;
     m_log("File has been added to convert list.");
+}
+
+std::string ConversionDriver::AimAtTargetSize(TOutputOptions& output, TCustomAVProbe& probe,
+                                              std::int64_t durationUs) const {
+    if (m_settings.TargetSizeMB <= 0) {
+        return {};
+    }
+    SizedInput input;
+    input.DurationUs = durationUs;
+    const bool everyTrack = output.ExtOptions.find("audio_tracks=all") != std::string::npos;
+    input.SoundTracks = everyTrack ? probe.AudioStreamCount() : std::min(probe.AudioStreamCount(), 1);
+    if (TAudioStreamInfo sound; probe.AudioStreamIndex() >= 0 &&
+                                probe.GetAudioStreamInfo(probe.AudioStreamIndex(), sound)) {
+        input.SoundBitRate = sound.BitRate;
+    }
+    return AimAtSize(output, std::int64_t{m_settings.TargetSizeMB} * 1'000'000, input);
 }
 
 void ConversionDriver::Refuse(const std::string& name, const std::string& logLine,
@@ -354,8 +380,9 @@ void ConversionDriver::HandleTaskReport(const TTerminateInfo& info) {
         m_percent = 100;
         if (!m_join && row) {
             row->Progress = "100%";
-            row->Status = "Finish.";
             row->Percent = 100;
+            const bool copied = task < m_taskCopies.size() && m_taskCopies[task];
+            row->Status = copied ? "Finish: copied (already fits)." : "Finish.";
         }
         const std::string planned = task < m_taskOutputs.size() ? m_taskOutputs[task] : "";
         for (const std::string& written : info.OutputFiles) {

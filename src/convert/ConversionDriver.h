@@ -133,6 +133,9 @@ private:
     void QueueFile(const std::string& name, const DvdTitleChoice* title = nullptr);
     // A listed file that got no task: a failed row with its reason.
     // Adds the failed ROW of an input that never became a task (NAME in the error line).
+    // Sets a record up for the user's target size, if any; why it cannot be met, or empty.
+    std::string AimAtTargetSize(TOutputOptions& output, TCustomAVProbe& probe,
+                                std::int64_t durationUs) const;
     void Refuse(ConversionRow row, const std::string& name, const std::string& logLine,
                 const std::string& reason);
     void Refuse(const std::string& name, const std::string& logLine, const std::string& reason);
@@ -156,6 +159,7 @@ private:
     std::vector<std::int64_t> m_taskDurations;  // per queued task, microseconds
     std::vector<std::size_t> m_taskRows;        // per queued task, its row
     std::vector<std::string> m_taskOutputs;     // per queued task, the output name chosen
+    std::vector<bool> m_taskCopies;             // per queued task, whether it copies as it is
     std::vector<std::int64_t> m_taskCurrentUs;  // per queued task, converted so far while running
     std::vector<bool> m_taskEnded;              // per queued task, whether its report came
     int m_threadCount = 1;

@@ -7,11 +7,19 @@ namespace mw {
 
 namespace {
 
+// A key the file leaves out is off, but for the formats added after the first editions: an
+// edition offering several formats of the class offers them too unless it says 0, while a
+// one-format edition stays one.
 template <std::size_t N>
-void ReadFlags(const Ini& ini, const std::array<std::string_view, N>& keys,
+void ReadFlags(const Ini& ini, const std::array<std::string_view, N>& keys, std::size_t first,
                std::array<bool, N>& flags) {
-    for (std::size_t i = 0; i < N; ++i) {
+    std::size_t offered = 0;
+    for (std::size_t i = 0; i < first; ++i) {
         flags[i] = ini.ReadBool(kEditionSection, keys[i], false);
+        offered += flags[i] ? 1 : 0;
+    }
+    for (std::size_t i = first; i < N; ++i) {
+        flags[i] = ini.ReadBool(kEditionSection, keys[i], offered > 1);
     }
 }
 
@@ -38,9 +46,9 @@ EditionConfig LoadEditionConfig(const std::string& path) {
     config.Copyright = ini.ReadString(s, "Copyright", "");
     config.Download = ini.ReadBool(s, "Download", true);
     config.Res = ini.ReadString(s, "Res", "");
-    ReadFlags(ini, kVideoFormatKeys, config.VideoFormats);
-    ReadFlags(ini, kDeviceFormatKeys, config.DeviceFormats);
-    ReadFlags(ini, kAudioFormatKeys, config.AudioFormats);
+    ReadFlags(ini, kVideoFormatKeys, kFirstVideoFormats, config.VideoFormats);
+    ReadFlags(ini, kDeviceFormatKeys, kFirstDeviceFormats, config.DeviceFormats);
+    ReadFlags(ini, kAudioFormatKeys, kFirstAudioFormats, config.AudioFormats);
     const int defaultClass = ini.ReadInteger(s, "DefaultClass", 0);
     config.DefaultClass = (defaultClass >= 0 && defaultClass <= 2) ? LowByte(defaultClass) : 0;
     config.DefaultVideo = LowByte(ini.ReadInteger(s, "DefaultVideo", 0));

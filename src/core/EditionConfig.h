@@ -12,12 +12,19 @@ inline constexpr std::string_view kEditionFileName = "lame.dll";
 inline constexpr std::string_view kEditionSection = "SYSTEM";
 
 // Edition-file keys of the output formats, in catalogue order within each class.
-inline constexpr std::array<std::string_view, 9> kVideoFormatKeys = {
-    "AVI", "MP4", "FLV", "SWF", "MPEG", "RM", "WMV", "MOV", "3GP"};
-inline constexpr std::array<std::string_view, 7> kDeviceFormatKeys = {
-    "IPOD", "IPHONE", "APPLETV", "PSP", "BLACKBERRY", "MOBILEPHONE", "IPAD"};
-inline constexpr std::array<std::string_view, 8> kAudioFormatKeys = {"WAV", "MP3", "WMA",  "OGG",
-                                                                     "AAC", "M4A", "FLAC", "MP2"};
+inline constexpr std::array<std::string_view, 11> kVideoFormatKeys = {
+    "AVI", "MP4", "FLV", "SWF", "MPEG", "RM", "WMV", "MOV", "3GP", "MKV", "WEBM"};
+inline constexpr std::array<std::string_view, 10> kDeviceFormatKeys = {
+    "IPOD", "IPHONE", "APPLETV", "PSP", "BLACKBERRY", "MOBILEPHONE", "IPAD", "ANDROID", "TV",
+    "CONSOLE"};
+inline constexpr std::array<std::string_view, 9> kAudioFormatKeys = {
+    "WAV", "MP3", "WMA", "OGG", "AAC", "M4A", "FLAC", "MP2", "OPUS"};
+
+// How many formats of each class the first editions knew; the keys after them came later,
+// and an edition file written before them does not name them.
+inline constexpr std::size_t kFirstVideoFormats = 9;
+inline constexpr std::size_t kFirstDeviceFormats = 7;
+inline constexpr std::size_t kFirstAudioFormats = 8;
 
 // A start-up value that should have been a number.
 class ConvertError : public std::runtime_error {

@@ -1,5 +1,6 @@
 #include "UserSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct PresetKey {
     PresetMember Member;
 };
 
-constexpr std::array<PresetKey, 24> kPresetKeys = {{
+constexpr std::array<PresetKey, 30> kPresetKeys = {{
     {"OutputWAVPreset", &UserSettings::OutputWAVPreset},
     {"OutputMP3Preset", &UserSettings::OutputMP3Preset},
     {"OutputWMAPreset", &UserSettings::OutputWMAPreset},
@@ -43,10 +44,16 @@ constexpr std::array<PresetKey, 24> kPresetKeys = {{
     {"OutputBlackBerryPreset", &UserSettings::OutputBlackBerryPreset},
     {"OutputMobilePhonePreset", &UserSettings::OutputMobilePhonePreset},
     {"OutputiPadPreset", &UserSettings::OutputiPadPreset},
+    {"OutputMKVPreset", &UserSettings::OutputMKVPreset},
+    {"OutputWEBMPreset", &UserSettings::OutputWEBMPreset},
+    {"OutputAndroidPreset", &UserSettings::OutputAndroidPreset},
+    {"OutputTVPreset", &UserSettings::OutputTVPreset},
+    {"OutputConsolePreset", &UserSettings::OutputConsolePreset},
+    {"OutputOPUSPreset", &UserSettings::OutputOPUSPreset},
 }};
 
-constexpr std::array<std::string_view, 24> kPresetKeyNames = [] {
-    std::array<std::string_view, 24> names{};
+constexpr std::array<std::string_view, 30> kPresetKeyNames = [] {
+    std::array<std::string_view, 30> names{};
     for (std::size_t i = 0; i < kPresetKeys.size(); ++i) {
         names[i] = kPresetKeys[i].Key;
     }
@@ -118,6 +125,8 @@ bool LoadSettings(UserSettings& settings, const std::string& path) {
         std::int32_t& index = settings.*entry.Member;
         index = ini.ReadInteger(s, entry.Key, index);
     }
+    settings.AlwaysEncode = ini.ReadBool(s, "AlwaysEncode", settings.AlwaysEncode);
+    settings.TargetSizeMB = std::max(ini.ReadInteger(s, "TargetSizeMB", settings.TargetSizeMB), 0);
     settings.PlayASoundWhenFinished =
         ini.ReadBool(s, "PlayASoundWhenFinished", settings.PlayASoundWhenFinished);
     settings.ShutDownWhenFinished =
@@ -147,6 +156,8 @@ void SaveSettings(const UserSettings& settings, const std::string& path) {
     for (const PresetKey& entry : kPresetKeys) {
         entries.push_back({entry.Key, std::to_string(settings.*entry.Member)});
     }
+    entries.push_back({"AlwaysEncode", IniBoolText(settings.AlwaysEncode)});
+    entries.push_back({"TargetSizeMB", std::to_string(settings.TargetSizeMB)});
     entries.push_back({"PlayASoundWhenFinished", IniBoolText(settings.PlayASoundWhenFinished)});
     entries.push_back({"ShutDownWhenFinished", IniBoolText(settings.ShutDownWhenFinished)});
     entries.push_back(

@@ -30,7 +30,7 @@ struct UserSettings {
     std::int32_t OutputFLACPreset = 5;
     std::int32_t OutputMP2Preset = 0;
     std::int32_t OutputAVIPreset = 3;
-    std::int32_t OutputMP4Preset = 3;
+    std::int32_t OutputMP4Preset = 19;
     std::int32_t OutputFLVPreset = 1;
     std::int32_t OutputSWFPreset = 1;
     std::int32_t OutputMPEGPreset = 5;
@@ -45,6 +45,17 @@ struct UserSettings {
     std::int32_t OutputBlackBerryPreset = 1;
     std::int32_t OutputMobilePhonePreset = 1;
     std::int32_t OutputiPadPreset = 0;
+    std::int32_t OutputMKVPreset = 0;
+    std::int32_t OutputWEBMPreset = 0;
+    std::int32_t OutputAndroidPreset = 0;
+    std::int32_t OutputTVPreset = 0;
+    std::int32_t OutputConsolePreset = 0;
+    std::int32_t OutputOPUSPreset = 1;
+
+    // Streams that already suit the chosen row are encoded again all the same.
+    bool AlwaysEncode = false;
+    // The size a video conversion aims at, in megabytes of 1,000,000 bytes; 0: none.
+    std::int32_t TargetSizeMB = 0;
 
     bool PlayASoundWhenFinished = false;
     bool ShutDownWhenFinished = false;
@@ -68,7 +79,7 @@ inline constexpr std::uint8_t kConvertMode = 1;
 inline constexpr std::string_view kSettingsSection = "System";
 inline constexpr std::string_view kSettingsFileName = "system.dat";
 
-// The 24 preset-index keys in the order a new settings file receives them.
+// The 30 preset-index keys in the order a new settings file receives them.
 std::span<const std::string_view> PresetIndexKeys();
 
 // The keys of the quality order, PreferYouTube1 ... PreferYouTube7 and PreferYouTube18.

@@ -92,6 +92,8 @@ const FormatPresets kM4APresets = {
          {{"AudioChannels", "2"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "96000"}}},
         {"Best Quality - MPEG2/4 LC: 48000 Hz, Stereo, 256 kbps", 0, 0,
          {{"AudioChannels", "2"}, {"AudioSampleRate", "44800"}, {"AudioBitRate", "256000"}}},
+        {"Apple Lossless (ALAC): the source's sample rate and channels", 0, 0,
+         {{"AudioCodec", "alac"}}},
     }};
 
 const FormatPresets kFLACPresets = {
@@ -128,6 +130,20 @@ const FormatPresets kMP2Presets = {
          {{"AudioChannels", "1"}, {"AudioSampleRate", "22050"}, {"AudioBitRate", "112000"}}},
         {"FM Quality - MPEG layer-2: 22050 Hz, Stereo, 128 kbps", 0, 0,
          {{"AudioChannels", "2"}, {"AudioSampleRate", "22050"}, {"AudioBitRate", "128000"}}},
+    }};
+
+const FormatPresets kOPUSPresets = {
+    {{"AudioCodec", "libopus"}},
+    {},
+    {
+        {"Speech and podcasts - Opus: 64 kbps, Stereo", 0, 0,
+         {{"AudioBitRate", "64000"}}, false, {0, 0, 0, 2}},
+        {"Music - Opus: 128 kbps, Stereo (transparent for most listeners)", 0, 0,
+         {{"AudioBitRate", "128000"}}, false, {0, 0, 0, 2}},
+        {"Music, archive - Opus: 192 kbps, Stereo", 0, 0,
+         {{"AudioBitRate", "192000"}}, false, {0, 0, 0, 2}},
+        {"Surround - Opus: 256 kbps, up to 5.1", 0, 0,
+         {{"AudioBitRate", "256000"}}, false, {0, 0, 0, 6}},
     }};
 // clang-format on
 

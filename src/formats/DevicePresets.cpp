@@ -1,4 +1,5 @@
 #include "PresetCatalog.h"
+#include "TodayRows.h"
 
 namespace mw::presets {
 
@@ -42,6 +43,12 @@ const FormatPresets kiPhonePresets = {
          {{"FrameRate", "30"}, {"VideoBitRate", "1300000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
         {"iPhone Economy Quality (H264, 15 fps, 320x240, 500 kbps; AAC - 128 kbps)", 320, 240,
          {{"FrameRate", "15"}, {"VideoBitRate", "500000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
+        TodayRow("iPhone 720p: H.264, constant quality, about 20 MB/min at 720p; AAC 160 kbps", kH264, kPlayer720p, kAacStereo),
+        TodayRow("iPhone 1080p: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer1080p, kAacStereo),
+        TodayRow("iPhone 2160p (4K): H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer2160p, kAacStereo),
+        TodayRow("iPhone 720p: H.265 (HEVC), constant quality, about 10 MB/min at 720p; AAC 160 kbps", kH265, kPlayer720p, kAacStereo),
+        TodayRow("iPhone 1080p: H.265 (HEVC), constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265, kPlayer1080p, kAacStereo),
+        TodayRow("iPhone 2160p (4K): H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265TenBit, kPlayer2160p, kAacStereo),
     }};
 
 const FormatPresets kAppleTVPresets = {
@@ -54,6 +61,14 @@ const FormatPresets kAppleTVPresets = {
          {{"FrameRate", "24"}, {"VideoBitRate", "2000000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
         {"AppleTV Economy Quality (H264, 24 fps, 480x360, 1000 kbps; AAC - 128 kbps)", 480, 360,
          {{"FrameRate", "24"}, {"VideoBitRate", "1000000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
+        TodayRow("Apple TV 720p: H.264, constant quality, about 20 MB/min at 720p; AAC 160 kbps", kH264, kPlayer720p, kAacStereo),
+        TodayRow("Apple TV 1080p: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer1080p, kAacStereo),
+        TodayRow("Apple TV 2160p (4K): H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer2160p, kAacStereo),
+        TodayRow("Apple TV 720p: H.265 (HEVC), constant quality, about 10 MB/min at 720p; AAC 160 kbps", kH265, kPlayer720p, kAacStereo),
+        TodayRow("Apple TV 1080p: H.265 (HEVC), constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265, kPlayer1080p, kAacStereo),
+        TodayRow("Apple TV 2160p (4K): H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265TenBit, kPlayer2160p, kAacStereo),
+        TodayRow("Apple TV 1080p surround: H.264, constant quality, about 40 MB/min at 1080p; AAC up to 5.1, 384 kbps", kH264, kPlayer1080p, kAacSurround),
+        TodayRow("Apple TV 4K surround: H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC up to 5.1, 384 kbps", kH265TenBit, kPlayer2160p, kAacSurround),
     }};
 
 const FormatPresets kPSPPresets = {
@@ -104,6 +119,12 @@ const FormatPresets kiPadPresets = {
          {{"FrameRate", "30"}, {"VideoBitRate", "1300000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
         {"iPad Economy Quality (H264, 15 fps, 320x240, 500 kbps; AAC - 128 kbps)", 320, 240,
          {{"FrameRate", "15"}, {"VideoBitRate", "500000"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "128000"}}},
+        TodayRow("iPad 720p: H.264, constant quality, about 20 MB/min at 720p; AAC 160 kbps", kH264, kPlayer720p, kAacStereo),
+        TodayRow("iPad 1080p: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer1080p, kAacStereo),
+        TodayRow("iPad 2160p (4K): H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kPlayer2160p, kAacStereo),
+        TodayRow("iPad 720p: H.265 (HEVC), constant quality, about 10 MB/min at 720p; AAC 160 kbps", kH265, kPlayer720p, kAacStereo),
+        TodayRow("iPad 1080p: H.265 (HEVC), constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265, kPlayer1080p, kAacStereo),
+        TodayRow("iPad 2160p (4K): H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265TenBit, kPlayer2160p, kAacStereo),
     }};
 // clang-format on
 

@@ -7,6 +7,8 @@
 #include "FrameShapeText.h"
 #include "OptionBuilder.h"
 #include "PresetCatalog.h"
+#include "RowFit.h"
+#include "SizeTarget.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
 
@@ -84,12 +86,27 @@ JoinTask BuildJoinTask(TFFmpegVCL& engine, const std::vector<JoinInput>& inputs,
     int width = 0;
     int height = 0;
     float aspect = 0.0f;
-    if (size.Width > 0 && size.Height > 0 && ReadShape(task.Rows.front(), width, height, aspect)) {
-        FitFrameSize(options, size.Width, size.Height, width, height, aspect,
-                     FrameDisplayAspect(options));
+    if (ReadShape(task.Rows.front(), width, height, aspect)) {
+        if (size.Width > 0 && size.Height > 0) {
+            FitFrameSize(options, size.Width, size.Height, width, height, aspect,
+                         FrameDisplayAspect(options));
+        }
+        FitPictureToRow(options, size.Fit, width, height, aspect);
     }
     options.Join = true;
     options.FileName = MergeName(settings);
+    if (settings.TargetSizeMB > 0) {
+        SizedInput joined;
+        joined.DurationUs = task.TotalMicroseconds;
+        joined.SoundTracks = 1;
+        const std::string problem =
+            AimAtSize(options, std::int64_t{settings.TargetSizeMB} * 1'000'000, joined);
+        if (!problem.empty()) {
+            engine.RemoveTask(0);
+            log("Cannot do convert, error: " + problem);
+            return task;
+        }
+    }
     if (!engine.SetOutputFile(0, options.FileName, &options)) {
         engine.RemoveTask(0);
         log("Cannot do convert, error: " + engine.LastErrorMessage());

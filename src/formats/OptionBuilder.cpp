@@ -6,6 +6,7 @@
 
 #include "FormatCatalog.h"
 #include "PresetCatalog.h"
+#include "RowFit.h"
 #include "core/UserSettings.h"
 #include "core/UtilFuncs.h"
 
@@ -41,7 +42,7 @@ Shape DisplayShape(int width, int height, double aspect) {
 
 // Video formats whose containers players read several sound tracks from.
 bool KeepsEveryAudioTrack(const OutputFormat& format) {
-    static constexpr std::string_view kKeys[] = {"AVI", "MP4", "MPEG", "WMV", "MOV"};
+    static constexpr std::string_view kKeys[] = {"AVI", "MP4", "MPEG", "WMV", "MOV", "MKV", "WEBM"};
     return format.Class == FormatClass::Video &&
            std::find(std::begin(kKeys), std::end(kKeys), format.EditionKey) != std::end(kKeys);
 }
@@ -126,6 +127,12 @@ TOutputOptions BuildOutputOptions(TCustomAVProbe& probe, const UserSettings& set
     }
     const std::int32_t* index = settings.PresetIndex(format->SettingsKey);
     const PresetSize size = ApplyPreset(*format, index ? *index : -1, options, inputAudioBitRate);
+    FitToRow(options, size.Fit, probe);
+    // A copy meets a size target only when the input already does.
+    const std::int64_t target = std::int64_t{settings.TargetSizeMB} * 1'000'000;
+    if (!settings.AlwaysEncode && (target <= 0 || (probe.FileSize() > 0 && probe.FileSize() <= target))) {
+        CopyWhatFits(options, size.Fit, probe);
+    }
     if (size.Width > 0 && size.Height > 0) {
         // Without a picture to fit (audio-only input) there is nothing to fit.
         TVideoStreamInfo video;

@@ -9,22 +9,24 @@ namespace mw {
 namespace {
 
 // Catalogue order: video, device, audio.
-const std::array<const FormatPresets*, 24> kPresetTables = {
+const std::array<const FormatPresets*, 30> kPresetTables = {
     &presets::kAVIPresets,        &presets::kMP4Presets,       &presets::kFLVPresets,
     &presets::kSWFPresets,        &presets::kMPEGPresets,      &presets::kRMPresets,
     &presets::kWMVPresets,        &presets::kMOVPresets,       &presets::k3GPPresets,
-    &presets::kiPodPresets,       &presets::kiPhonePresets,    &presets::kAppleTVPresets,
-    &presets::kPSPPresets,        &presets::kBlackBerryPresets, &presets::kMobilePhonePresets,
-    &presets::kiPadPresets,       &presets::kWAVPresets,       &presets::kMP3Presets,
-    &presets::kWMAPresets,        &presets::kOGGPresets,       &presets::kAACPresets,
-    &presets::kM4APresets,        &presets::kFLACPresets,      &presets::kMP2Presets,
+    &presets::kMKVPresets,        &presets::kWEBMPresets,      &presets::kiPodPresets,
+    &presets::kiPhonePresets,     &presets::kAppleTVPresets,   &presets::kPSPPresets,
+    &presets::kBlackBerryPresets, &presets::kMobilePhonePresets, &presets::kiPadPresets,
+    &presets::kAndroidPresets,    &presets::kTVPresets,        &presets::kConsolePresets,
+    &presets::kWAVPresets,        &presets::kMP3Presets,       &presets::kWMAPresets,
+    &presets::kOGGPresets,        &presets::kAACPresets,       &presets::kM4APresets,
+    &presets::kFLACPresets,       &presets::kMP2Presets,       &presets::kOPUSPresets,
 };
 
 void Apply(const std::vector<PresetValue>& values, TOutputOptions& options) {
     std::string error;
     for (const PresetValue& value : values) {
         // The tables name only existing fields with fitting values.
-        SetOutputField(options, value.Field, value.Value, error);
+        SetOutputField(options, value.Field.Name, value.Value, error);
     }
 }
 
@@ -47,7 +49,7 @@ PresetSize ApplyPreset(const OutputFormat& format, int index, TOutputOptions& op
     if (row.InputAudioBitRate && inputAudioBitRate && *inputAudioBitRate > 0) {
         options.AudioBitRate = *inputAudioBitRate;
     }
-    return PresetSize{row.Width, row.Height};
+    return PresetSize{row.Width, row.Height, row.Fit};
 }
 
 }  // namespace mw

@@ -7,13 +7,38 @@
 
 #include "FormatCatalog.h"
 #include "engine/options/OptionRecords.h"
+#include "engine/options/OutputFieldTable.h"
 
 namespace mw {
 
+// The name of a field of TOutputOptions; a name the record does not have fails the build.
+struct PresetField {
+    consteval PresetField(const char* name) : Name(name) {
+        if (!IsOutputField(Name)) {
+            throw "a preset names a field the output record does not have";
+        }
+    }
+    std::string_view Name;
+};
+
 // One value a preset sets: a field of TOutputOptions by name, as text.
 struct PresetValue {
-    std::string_view Field;
+    PresetField Field;
     std::string_view Value;
+};
+
+// How a row for today's players sizes the picture and keeps the sound: the picture fits
+// within LongSide x ShortSide either way round, keeping its shape, never enlarged and without
+// bands; the frame rate is kept up to FrameRate and the channels up to Channels. Streams that
+// already meet the row are copied unless the user asks for them to be encoded.
+struct PictureFit {
+    int LongSide = 0;  // 0: a row with a fixed frame (or none)
+    int ShortSide = 0;
+    int FrameRate = 0;
+    int Channels = 0;
+    bool TenBit = false;  // the row writes 10-bit samples, and a copied stream may have them
+
+    bool Fits() const { return LongSide > 0; }
 };
 
 struct PresetRow {
@@ -22,6 +47,7 @@ struct PresetRow {
     int Height = 0;
     std::vector<PresetValue> Values;
     bool InputAudioBitRate = false;  // the input's audio bit rate is kept
+    PictureFit Fit = {};
 };
 
 // The presets of one format: values every preset of the format sets (also when no row is
@@ -47,10 +73,11 @@ inline constexpr std::string_view kX264Options2 =
 
 const FormatPresets& PresetsOf(const OutputFormat& format);
 
-// The target size a preset asks for (0 x 0 when it asks for none).
+// The target size a preset asks for (0 x 0 when it asks for none), or how it fits the picture.
 struct PresetSize {
     int Width = 0;
     int Height = 0;
+    PictureFit Fit = {};
 };
 
 // Sets the format-wide values, then, when the index is one of the rows, that row's values.
@@ -63,9 +90,11 @@ namespace presets {
 extern const FormatPresets kWAVPresets, kMP3Presets, kWMAPresets, kOGGPresets, kAACPresets,
     kM4APresets, kFLACPresets, kMP2Presets;
 extern const FormatPresets kAVIPresets, kMP4Presets, kFLVPresets, kSWFPresets, kMPEGPresets,
-    kRMPresets, kWMVPresets, kMOVPresets, k3GPPresets;
+    kRMPresets, kWMVPresets, kMOVPresets, k3GPPresets, kMKVPresets, kWEBMPresets;
 extern const FormatPresets kiPodPresets, kiPhonePresets, kAppleTVPresets, kPSPPresets,
-    kBlackBerryPresets, kMobilePhonePresets, kiPadPresets;
+    kBlackBerryPresets, kMobilePhonePresets, kiPadPresets, kAndroidPresets, kTVPresets,
+    kConsolePresets;
+extern const FormatPresets kOPUSPresets;
 }  // namespace presets
 
 }  // namespace mw

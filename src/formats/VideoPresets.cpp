@@ -1,4 +1,5 @@
 #include "PresetCatalog.h"
+#include "TodayRows.h"
 
 namespace mw::presets {
 
@@ -111,7 +112,14 @@ const FormatPresets kMP4Presets = {
         {"SanDisk Sansa View - High Quality - (MPEG4, 640x480; MPEG2/4 Audio, 128kbps)", 640, 480,
          {{"VideoCodec", "mpeg4"}, {"FrameRate", "24"}, {"VideoBitRate", "1500000"}, {"AudioSampleRate", "48000"}, {"AudioBitRate", "128000"}}},
         {"SanDisk Sansa View - Normal Quality - (MPEG4, 320x240; MPEG2/4 Audio, 96kbps)", 320, 240,
-         {{"VideoCodec", "mpeg4"}, {"FrameRate", "30"}, {"VideoBitRate", "768000"}, {"AudioSampleRate", "48000"}, {"AudioBitRate", "96000"}}},
+         {{"VideoCodec", "mpeg4"}, {"FrameRate", "30"}, {"VideoBitRate", "768000"}, {"AudioSampleRate", "48000"}, {"AudioBitRate", "96000"}}},        TodayRow("Same size as the source: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kSourceSize, kAacStereo),
+        TodayRow("720p: H.264, constant quality, about 20 MB/min at 720p; AAC 160 kbps", kH264, k720p, kAacStereo),
+        TodayRow("1080p: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, k1080p, kAacStereo),
+        TodayRow("2160p (4K): H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, k2160p, kAacStereo),
+        TodayRow("720p: H.265 (HEVC), constant quality, about 10 MB/min at 720p; AAC 160 kbps", kH265, k720p, kAacStereo),
+        TodayRow("1080p: H.265 (HEVC), constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265, k1080p, kAacStereo),
+        TodayRow("2160p (4K): H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265TenBit, k2160p, kAacStereo),
+        TodayRow("1080p surround: H.264, constant quality, about 40 MB/min at 1080p; AAC up to 5.1, 384 kbps", kH264, k1080p, kAacSurround),
     }};
 
 const FormatPresets kFLVPresets = {
@@ -261,7 +269,13 @@ const FormatPresets kMOVPresets = {
         {"Quick Time - Economy Quality - (Sorenson Video; MP3, 96 kbps)", 0, 0,
          {{"VideoCodec", "svq1"}, {"VideoBitRate", "921600"}, {"AudioCodec", "libmp3lame"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "96000"}}},
         {"Quick Time - Economy Quality - (Sorenson Video; IMA ADPCM)", 0, 0,
-         {{"VideoCodec", "svq1"}, {"VideoBitRate", "921600"}, {"AudioCodec", "adpcm_ima_qt"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "352000"}}},
+         {{"VideoCodec", "svq1"}, {"VideoBitRate", "921600"}, {"AudioCodec", "adpcm_ima_qt"}, {"AudioSampleRate", "44100"}, {"AudioBitRate", "352000"}}},        TodayRow("Same size as the source: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, kSourceSize, kAacStereo),
+        TodayRow("720p: H.264, constant quality, about 20 MB/min at 720p; AAC 160 kbps", kH264, k720p, kAacStereo),
+        TodayRow("1080p: H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, k1080p, kAacStereo),
+        TodayRow("2160p (4K): H.264, constant quality, about 40 MB/min at 1080p; AAC 160 kbps", kH264, k2160p, kAacStereo),
+        TodayRow("720p: H.265 (HEVC), constant quality, about 10 MB/min at 720p; AAC 160 kbps", kH265, k720p, kAacStereo),
+        TodayRow("1080p: H.265 (HEVC), constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265, k1080p, kAacStereo),
+        TodayRow("2160p (4K): H.265 (HEVC) 10-bit, constant quality, about 20 MB/min at 1080p; AAC 160 kbps", kH265TenBit, k2160p, kAacStereo),
     }};
 
 const FormatPresets k3GPPresets = {

@@ -1,9 +1,12 @@
 #include "FormatPage.h"
 
+#include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <algorithm>
 
@@ -24,6 +27,7 @@ constexpr int kClassPageWidth = 520;
 constexpr QSize kFormatCell(62, 57);
 constexpr QSize kClassCell(171, 32);
 constexpr int kPresetListTop = 170;
+constexpr int kClassPageHeight = 204;
 
 std::size_t ClassSlot(FormatClass formatClass) {
     return static_cast<std::size_t>(formatClass);
@@ -72,7 +76,8 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
     formatLabel->setGeometry(18, 100, 300, 24);
 
     m_classPages =
-        Placed(new QStackedWidget(this), "RzPageControlToFormat", {10, 172, kClassPageWidth, 240});
+        Placed(new QStackedWidget(this), "RzPageControlToFormat",
+               {10, 172, kClassPageWidth, kClassPageHeight});
 
     for (FormatClass formatClass : {FormatClass::Video, FormatClass::Device, FormatClass::Audio}) {
         const std::size_t slot = ClassSlot(formatClass);
@@ -95,7 +100,7 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
         presetsLabel->setObjectName(kPresetLabelNames[slot]);
         presetsLabel->setGeometry(10, kPresetListTop - 22, 200, 20);
         page.Lists = new QStackedWidget(page.Page);
-        page.Lists->setGeometry(10, kPresetListTop, 418, 30);
+        page.Lists->setGeometry(10, kPresetListTop, 500, 30);
 
         for (const OutputFormat& format : OutputFormatsOf(formatClass)) {
             auto* button = new ChoiceButton(
@@ -119,14 +124,41 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
         }
     }
 
+    m_encoding = new QWidget(this);
+    m_encoding->setObjectName("PanelEncoding");
+    m_encoding->setGeometry(20, 172 + kClassPageHeight, 500, 28);
+    m_copyWhatFits = new QCheckBox("Copy what already fits (no quality lost)", m_encoding);
+    m_copyWhatFits->setObjectName("CheckBoxCopyWhatFits");
+    m_copyWhatFits->setToolTip(
+        "Streams that already suit the preset are copied as they are instead of being encoded "
+        "again.");
+    m_copyWhatFits->setGeometry(0, 2, 290, 24);
+    auto* sizeLabel = new QLabel("Target size:", m_encoding);
+    sizeLabel->setGeometry(300, 2, 80, 24);
+    m_targetSize = new QSpinBox(m_encoding);
+    m_targetSize->setObjectName("SpinEditTargetSize");
+    m_targetSize->setRange(0, 1000000);
+    m_targetSize->setSuffix(" MB");
+    m_targetSize->setSpecialValueText("any size");
+    m_targetSize->setToolTip("The size each converted file aims at, at most; any size: the "
+                             "preset's quality decides.");
+    m_targetSize->setGeometry(382, 0, 100, 28);
+    sizeLabel->setBuddy(m_targetSize);
+    connect(m_copyWhatFits, &QCheckBox::toggled, this,
+            [this](bool copy) { m_settings.AlwaysEncode = !copy; });
+    connect(m_targetSize, &QSpinBox::valueChanged, this,
+            [this](int megabytes) { m_settings.TargetSizeMB = megabytes; });
+
     // Tab goes from the folder to the classes, then to the formats and the preset list of
-    // the class shown; hidden controls are passed over.
+    // the class shown and the encoding choices; hidden controls are passed over.
     std::vector<QWidget*> chain = {m_outputDir, select};
     chain.insert(chain.end(), m_classButtons.begin(), m_classButtons.end());
     for (const ClassPage& page : m_pages) {
         chain.insert(chain.end(), page.Buttons.begin(), page.Buttons.end());
         chain.insert(chain.end(), page.PresetLists.begin(), page.PresetLists.end());
     }
+    chain.push_back(m_copyWhatFits);
+    chain.push_back(m_targetSize);
     for (std::size_t i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
@@ -166,6 +198,7 @@ void FormatPage::LayoutButtons(const EditionConfig& edition) {
     } else {
         m_classPages->move(m_classPages->x(), 172);
     }
+    m_encoding->move(m_encoding->x(), m_classPages->y() + kClassPageHeight);
 }
 
 void FormatPage::SetAccent(const QColor& accent) {
@@ -180,6 +213,8 @@ void FormatPage::FillPresetLists() {
         for (const PresetRow& row : PresetsOf(format).Rows) {
             list->addItem(QString::fromUtf8(row.Label.data(), qsizetype(row.Label.size())));
         }
+        // The list opens as wide as its longest row, so that every label reads in full.
+        list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
         list->setCurrentIndex(-1);
     }
 }
@@ -208,6 +243,8 @@ void FormatPage::SelectFormatClass(FormatClass formatClass) {
         m_classButtons[slot]->setEnabled(slot != ClassSlot(formatClass));
     }
     m_settings.OutputFormatClass = static_cast<std::uint8_t>(formatClass);
+    // Sound alone is always encoded, and its size follows from its bit rate.
+    m_encoding->setVisible(formatClass != FormatClass::Audio);
 }
 
 void FormatPage::SelectFormat(FormatClass formatClass, int index) {
@@ -236,6 +273,8 @@ void FormatPage::SelectFormat(FormatClass formatClass, int index) {
 
 void FormatPage::ApplyFormatSelection() {
     m_outputDir->setText(QString::fromStdString(m_settings.OutputFileDir));
+    m_copyWhatFits->setChecked(!m_settings.AlwaysEncode);
+    m_targetSize->setValue(m_settings.TargetSizeMB);
     if (m_settings.OutputFormatClass <= 2) {
         SelectFormatClass(static_cast<FormatClass>(m_settings.OutputFormatClass));
     }

@@ -6,10 +6,12 @@
 
 #include "formats/FormatCatalog.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 
 namespace mw {
@@ -44,6 +46,8 @@ public:
     ChoiceButton* ClassButton(FormatClass formatClass) const;
     ChoiceButton* FormatButton(const OutputFormat& format) const;
     QComboBox* PresetList(const OutputFormat& format) const;
+    QCheckBox* CopyWhatFits() const { return m_copyWhatFits; }
+    QSpinBox* TargetSize() const { return m_targetSize; }
 
 private:
     struct ClassPage {
@@ -58,6 +62,10 @@ private:
     QStackedWidget* m_classPages;
     std::array<ChoiceButton*, 3> m_classButtons{};
     std::array<ClassPage, 3> m_pages;
+    // What a picture conversion may do: copy streams that already fit, aim at a size.
+    QWidget* m_encoding;
+    QCheckBox* m_copyWhatFits;
+    QSpinBox* m_targetSize;
 };
 
 }  // namespace mw

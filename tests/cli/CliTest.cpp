@@ -352,8 +352,8 @@ TEST(Cli, ALongBatchKeepsItsMemoryFlat) {
 TEST(Cli, FormatsListsEveryPreset) {
     const test::ProcessResult json = Cli({"formats", "--json"});
     ASSERT_EQ(json.ExitCode, 0) << json.Err;
-    EXPECT_EQ(Count(json.Out, "\"row\":"), 177u);
-    EXPECT_EQ(Count(json.Out, "\"key\":"), 24u);
+    EXPECT_EQ(Count(json.Out, "\"row\":"), 243u);
+    EXPECT_EQ(Count(json.Out, "\"key\":"), 30u);
     EXPECT_NE(json.Out.find("{\"name\":\"Device\",\"formats\":[{\"key\":\"IPOD\","),
               std::string::npos);
     EXPECT_NE(json.Out.find("\"label\":\"WMA Losslesss Audio\""), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +104,25 @@ TEST(KeptTags, SongsKeepTheirTagsAndCoverInEveryAudioFormat) {
             EXPECT_EQ(info["streams.stream.1.disposition.attached_pic"], "1");
         }
         EXPECT_NEAR(std::stod(info["format.duration"]), 1.0, 0.1);
+        EXPECT_TRUE(test::DecodesCleanly(written));
+    }
+    // A cover is no video: a picture format makes no film of it, and keeps it as a cover
+    // where its container has covers (a film of the cover once had no pictures at all).
+    for (const auto& [format, keepsCover] :
+         {std::pair{"MKV", false}, std::pair{"AVI", false}, std::pair{"MP4", true},
+          std::pair{"OPUS", false}}) {
+        SCOPED_TRACE(format);
+        const std::string out = dir.File(std::string("picture-") + format);
+        const test::ProcessResult converted =
+            test::RunProcess({MW_CLI, "convert", "--format", format, "--out", out, mp3});
+        ASSERT_EQ(converted.ExitCode, 0) << converted.Err;
+        const std::string written =
+            out + "/" + std::filesystem::directory_iterator(out)->path().filename().string();
+        auto info = test::FFprobe(written);
+        EXPECT_EQ(info["streams.stream.0.codec_type"], "audio");
+        EXPECT_EQ(info["format.nb_streams"], keepsCover ? "2" : "1");
+        EXPECT_EQ(PictureHash(written), keepsCover ? coverHash : "");
+        EXPECT_EQ(Tags(written)["title"], "Morning Song");
         EXPECT_TRUE(test::DecodesCleanly(written));
     }
 }

@@ -47,8 +47,9 @@ TEST(EditionConfig, KeysAndTheirRules) {
     EXPECT_FALSE(c.DVD);
     EXPECT_TRUE(c.Merge);
     EXPECT_EQ(c.Res, "2");
+    // Two audio formats make a several-format edition, which offers Opus unnamed.
     EXPECT_EQ(c.AudioFormats,
-              (std::array<bool, 8>{false, true, false, false, false, false, true, false}));
+              (std::array<bool, 9>{false, true, false, false, false, false, true, false, true}));
     EXPECT_TRUE(c.VideoFormats[8]);
     EXPECT_TRUE(c.DeviceFormats[6]);
     EXPECT_EQ(c.DefaultClass, 0);  // out of range: Video
@@ -56,6 +57,20 @@ TEST(EditionConfig, KeysAndTheirRules) {
     EXPECT_EQ(c.DefaultVideo, 8);
     EXPECT_EQ(c.DefaultDevice, 255);
     EXPECT_EQ(c.SkinNumber(), 3);
+}
+
+// Edition files written before MKV, WebM, Android, TV, Console and Opus existed do not name
+// them: an edition of several formats of a class offers them, a one-format edition stays one,
+// and a 0 switches any of them off.
+TEST(EditionConfig, FormatsAddedLaterFollowTheEditionsKind) {
+    test::TempDir dir;
+    const std::string path = dir.File("lame.dll");
+    test::WriteTextFile(path, "[SYSTEM]\nAVI=1\nMP4=1\nWEBM=0\nIPOD=1\nMP3=1\nWAV=0\n");
+    const EditionConfig c = LoadEditionConfig(path);
+    EXPECT_TRUE(c.VideoFormats[9]);    // MKV
+    EXPECT_FALSE(c.VideoFormats[10]);  // WEBM=0
+    EXPECT_FALSE(c.DeviceFormats[7]);  // a one-device edition: no Android
+    EXPECT_FALSE(c.AudioFormats[8]);   // a one-audio-format edition: no Opus
 }
 
 TEST(EditionConfig, SkinThatIsNoNumberIsAnError) {

@@ -56,11 +56,13 @@ TEST(UserSettings, DefaultsComeFromTheTableTheEditionAndPersonal) {
         {"OutputWAVPreset", 3},        {"OutputMP3Preset", 2},         {"OutputWMAPreset", 1},
         {"OutputOGGPreset", 3},        {"OutputAACPreset", 3},         {"OutputM4APreset", 0},
         {"OutputFLACPreset", 5},       {"OutputMP2Preset", 0},         {"OutputAVIPreset", 3},
-        {"OutputMP4Preset", 3},        {"OutputFLVPreset", 1},         {"OutputSWFPreset", 1},
+        {"OutputMP4Preset", 19},       {"OutputFLVPreset", 1},         {"OutputSWFPreset", 1},
         {"OutputMPEGPreset", 5},       {"OutputRMPreset", 1},          {"OutputWMVPreset", 16},
         {"OutputMOVPreset", 7},        {"Output3GPPreset", 2},         {"OutputiPodPreset", 5},
         {"OutputiPhonePreset", 1},     {"OutputAppleTVPreset", 1},     {"OutputPSPPreset", 1},
         {"OutputBlackBerryPreset", 1}, {"OutputMobilePhonePreset", 1}, {"OutputiPadPreset", 0},
+        {"OutputMKVPreset", 0},        {"OutputWEBMPreset", 0},        {"OutputAndroidPreset", 0},
+        {"OutputTVPreset", 0},         {"OutputConsolePreset", 0},     {"OutputOPUSPreset", 1},
     };
     for (const auto& [key, value] : presets) {
         ASSERT_NE(s.PresetIndex(key), nullptr) << key;
@@ -88,7 +90,7 @@ TEST(UserSettings, MissingFileIsCreatedWithTheDefaultsInOrder) {
         expected.emplace_back(key);
     }
     for (const char* key :
-         {"PlayASoundWhenFinished", "ShutDownWhenFinished", "OpenOutputFolderWhenFinished",
+         {"AlwaysEncode", "TargetSizeMB", "PlayASoundWhenFinished", "ShutDownWhenFinished", "OpenOutputFolderWhenFinished",
           "PreferYouTubeQuality", "PreferYouTube1", "PreferYouTube2", "PreferYouTube3",
           "PreferYouTube4", "PreferYouTube5", "PreferYouTube6", "PreferYouTube7", "PreferYouTube18",
           "LastMode"}) {

@@ -367,5 +367,45 @@ TEST_F(ProbeTest, BitmapRowsArePaddedAndBlueGreenRed) {
     EXPECT_GT(pixel[2], 240);  // red
 }
 
+// A file may claim a frame of hundreds of megapixels; its bitmap stays the size of a 4K one.
+TEST_F(ProbeTest, HugePicturesAreScaledDownKeepingTheirShape) {
+    test::FixturePlan fixture;
+    fixture.Format = "avi";
+    fixture.VideoCodec = "ffv1";
+    fixture.VideoSource = "color=c=red";
+    fixture.Width = 9000;
+    fixture.Height = 30;
+    fixture.Seconds = 0.04;
+    const std::string path = m_dir.File("wide.avi");
+    test::WriteFixture(path, fixture);
+    ASSERT_TRUE(m_probe.LoadFile(path));
+    ASSERT_TRUE(m_probe.DecodeNextFrame(-1));
+    Bitmap picture;
+    ASSERT_TRUE(m_probe.CopyToBitmap(picture));
+    EXPECT_EQ(picture.Width, 3000);
+    EXPECT_EQ(picture.Height, 10);
+}
+
+// The scaler writes whole blocks of pixels: a row of 1080 pixels once ran past the bitmap's
+// end and broke the heap when the thumbnail of a phone clip was freed.
+TEST_F(ProbeTest, PhonePicturesBecomeWholeBitmaps) {
+    test::FixturePlan fixture;
+    fixture.Format = "mp4";
+    fixture.VideoCodec = "libx264";
+    fixture.PixelFormat = "yuv420p";
+    fixture.Width = 1080;
+    fixture.Height = 1920;
+    fixture.Seconds = 0.2;
+    const std::string path = m_dir.File("phone.mp4");
+    test::WriteFixture(path, fixture);
+    ASSERT_TRUE(m_probe.LoadFile(path));
+    for (int picture = 0; picture < 3; ++picture) {
+        Bitmap thumbnail;
+        ASSERT_TRUE(TakeThumbnail(m_probe, thumbnail));
+        EXPECT_EQ(thumbnail.Width, 1080);
+        EXPECT_EQ(ScaleToFit(thumbnail, 101, 101).Width, 56);
+    }
+}
+
 }  // namespace
 }  // namespace mw

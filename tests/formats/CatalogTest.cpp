@@ -5,6 +5,7 @@
 
 #include "core/EditionConfig.h"
 #include "core/UserSettings.h"
+#include "engine/options/OutputFields.h"
 #include "formats/FormatCatalog.h"
 #include "formats/PresetCatalog.h"
 
@@ -27,7 +28,7 @@ TEST(Catalog, FormatsMatchTheEditionKeysSettingsAndPresetTables) {
         }
         total += format.Rows;
     }
-    EXPECT_EQ(total, 177);
+    EXPECT_EQ(total, 243);  // the 177 rows of the first catalogue and 66 for today's players
     EXPECT_EQ(OutputFormatsOf(FormatClass::Video).size(), kVideoFormatKeys.size());
     EXPECT_EQ(OutputFormatsOf(FormatClass::Device).size(), kDeviceFormatKeys.size());
     EXPECT_EQ(OutputFormatsOf(FormatClass::Audio).size(), kAudioFormatKeys.size());
@@ -37,7 +38,28 @@ TEST(Catalog, FormatsMatchTheEditionKeysSettingsAndPresetTables) {
     EXPECT_EQ(FindOutputFormat("ipod")->Name, "iPod");
     EXPECT_EQ(FindOutputFormat("3gp")->Extension, ".3gp");
     EXPECT_EQ(FindOutputFormat("nothing"), nullptr);
-    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 8), nullptr);
+    EXPECT_EQ(FindOutputFormat("webm")->Extension, ".webm");
+    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 8)->EditionKey, "OPUS");
+    EXPECT_EQ(FindOutputFormat(FormatClass::Audio, 9), nullptr);
+}
+
+// The names of the fields are checked as the tables compile; their values are checked here,
+// since a value the record cannot take would be dropped where a preset is applied.
+TEST(Catalog, EveryPresetValueFitsItsField) {
+    for (const OutputFormat& format : OutputFormats()) {
+        const FormatPresets& presets = PresetsOf(format);
+        std::vector<PresetValue> values = presets.FormatWide;
+        values.insert(values.end(), presets.EveryRow.begin(), presets.EveryRow.end());
+        for (const PresetRow& row : presets.Rows) {
+            values.insert(values.end(), row.Values.begin(), row.Values.end());
+        }
+        for (const PresetValue& value : values) {
+            TOutputOptions options;
+            std::string error;
+            EXPECT_TRUE(SetOutputField(options, value.Field.Name, value.Value, error))
+                << format.Name << " " << value.Field.Name << "=" << value.Value << ": " << error;
+        }
+    }
 }
 
 TEST(Catalog, OutputExtensionOfTheSelection) {
@@ -47,8 +69,10 @@ TEST(Catalog, OutputExtensionOfTheSelection) {
         const char* Extension;
     };
     const Case cases[] = {
-        {0, 4, 0, 0, ".mpg"}, {1, 0, 3, 0, ".mp4"}, {2, 0, 0, 6, ".flac"},
-        {0, 9, 0, 0, ""},     {1, 0, 7, 0, ""},     {3, 0, 0, 0, ""},
+        {0, 4, 0, 0, ".mpg"}, {1, 0, 3, 0, ".mp4"},  {2, 0, 0, 6, ".flac"},
+        {0, 9, 0, 0, ".mkv"}, {0, 10, 0, 0, ".webm"}, {1, 0, 7, 0, ".mp4"},
+        {2, 0, 0, 8, ".opus"}, {0, 11, 0, 0, ""},     {1, 0, 10, 0, ""},
+        {3, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         settings.OutputFormatClass = static_cast<std::uint8_t>(c.Class);

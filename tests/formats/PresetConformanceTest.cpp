@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "core/MainThread.h"
 #include "core/UserSettings.h"
@@ -22,10 +23,10 @@ namespace {
 
 // What ffprobe calls the container of each extension.
 const std::map<std::string, std::string> kContainers = {
-    {".avi", "avi"},   {".mp4", "mp4"}, {".flv", "flv"}, {".swf", "swf"}, {".mpg", "mpeg"},
-    {".rm", "rm"},     {".wmv", "asf"}, {".mov", "mov"}, {".3gp", "3gp"}, {".wav", "wav"},
-    {".mp3", "mp3"},   {".wma", "asf"}, {".ogg", "ogg"}, {".aac", "aac"}, {".m4a", "m4a"},
-    {".flac", "flac"}, {".mp2", "mp3"},
+    {".avi", "avi"},   {".mp4", "mp4"}, {".flv", "flv"},  {".swf", "swf"}, {".mpg", "mpeg"},
+    {".rm", "rm"},     {".wmv", "asf"}, {".mov", "mov"},  {".3gp", "3gp"}, {".wav", "wav"},
+    {".mp3", "mp3"},   {".wma", "asf"}, {".ogg", "ogg"},  {".aac", "aac"}, {".m4a", "m4a"},
+    {".flac", "flac"}, {".mp2", "mp3"}, {".opus", "ogg"},
 };
 
 // The encoders a container uses when a preset names none, on this FFmpeg build.
@@ -164,11 +165,14 @@ void PrintTo(const PresetCase& preset, std::ostream* out) {
     *out << preset.Format->Name << " row " << preset.Row;
 }
 
+// The rows with a fixed frame or none; the rows that fit the picture have their own table.
 std::vector<PresetCase> EveryPreset() {
     std::vector<PresetCase> cases;
     for (const OutputFormat& format : OutputFormats()) {
         for (int row = 0; row < format.Rows; ++row) {
-            cases.push_back({&format, row});
+            if (!PresetsOf(format).Rows[static_cast<std::size_t>(row)].Fit.Fits()) {
+                cases.push_back({&format, row});
+            }
         }
     }
     return cases;
@@ -311,6 +315,9 @@ TEST_F(PresetConformance, DevicesGetTheProfilesTheyPlay) {
     for (const auto& [key, profile] : profiles) {
         const OutputFormat& format = *FindOutputFormat(key);
         for (int row = 0; row < format.Rows; ++row) {
+            if (PresetsOf(format).Rows[static_cast<std::size_t>(row)].Fit.Fits()) {
+                continue;  // the rows for today's devices write High or HEVC
+            }
             SCOPED_TRACE(key + " row " + std::to_string(row));
             const Converted converted = Convert(format, row, video);
             ASSERT_TRUE(converted.Ok) << converted.Error;
@@ -340,6 +347,53 @@ TEST_F(PresetConformance, OriginalSizeRowsTakeAwkwardPictures) {
                 std::filesystem::remove(converted.Output);
             }
         }
+    }
+}
+
+// The bits a second of a file's first stream of a type ("v", "a"), from its packets.
+double StreamRate(const std::string& path, const std::string& type) {
+    const test::ProcessResult packets =
+        test::RunProcess({"ffprobe", "-v", "error", "-select_streams", type + ":0", "-show_entries",
+                          "packet=size", "-of", "csv=p=0", path});
+    double bytes = 0;
+    std::istringstream lines(packets.Out);
+    for (std::string line; std::getline(lines, line);) {
+        bytes += std::strtod(line.c_str(), nullptr);
+    }
+    const double seconds = Seconds(test::FFprobe(path)["format.duration"]);
+    return seconds > 0 ? bytes * 8 / seconds : 0;
+}
+
+// One row of each codec: the bit rate it asks for reaches the file, within 15 %, and a row
+// asking for a quality gets its encoder set to it.
+TEST_F(PresetConformance, TheRatesRowsAskForReachTheFile) {
+    // A picture small enough for every encoder to reach its rate without running out of
+    // quantisers.
+    const std::string input = Fixture("rates.mkv", true, 320, 240, 6.0);
+    // wmv2 and rv20 overshoot a six-second clip by a quarter under the stock tool as well,
+    // so MPEG-4 Part 2 stands for the family of native encoders.
+    const std::pair<const char*, int> rows[] = {
+        {"AVI", 3}, {"MPEG", 5}, {"FLV", 1},  {"MP3", 2},  {"WMA", 1},
+        {"AAC", 3}, {"MP2", 0},  {"OPUS", 1}, {"MP4", 19},
+    };
+    for (const auto& [key, row] : rows) {
+        SCOPED_TRACE(std::string(key) + " row " + std::to_string(row));
+        const Converted converted = Convert(*FindOutputFormat(key), row, input);
+        ASSERT_TRUE(converted.Ok) << converted.Error;
+        const TOutputOptions& o = converted.Options;
+        const std::size_t crf = o.ExtOptions.find("crf=");
+        if (crf != std::string::npos) {
+            const std::string asked = o.ExtOptions.substr(crf, o.ExtOptions.find('\n', crf) - crf);
+            const test::ProcessResult text =
+                test::RunProcess({"grep", "-c", "-a", asked + ".0", converted.Output});
+            EXPECT_EQ(text.Out, "1\n") << asked;
+        } else if (o.VideoBitRate > 0) {
+            EXPECT_NEAR(StreamRate(converted.Output, "v"), o.VideoBitRate, o.VideoBitRate * 0.15);
+        }
+        if (o.AudioBitRate > 0) {
+            EXPECT_NEAR(StreamRate(converted.Output, "a"), o.AudioBitRate, o.AudioBitRate * 0.15);
+        }
+        std::filesystem::remove(converted.Output);
     }
 }
 

@@ -5,7 +5,8 @@
 #   and the working corpus BUILD_DIR/fuzz/corpus/TARGET, which keeps what it finds; an input
 #   that fails is written to tests/fuzz/regressions/TARGET/, to be fixed and committed.
 # check: each target runs its seeds and regression inputs, then SECONDS of new inputs into a
-#   scratch corpus; an input that fails is kept in BUILD_DIR/fuzz/failures/TARGET/.
+#   scratch corpus, drawn with a fixed seed so that a check fails for the code, not for the dice;
+#   an input that fails is kept in BUILD_DIR/fuzz/failures/TARGET/.
 # A line per target tells the executions, the coverage (libFuzzer's cov and ft), the corpus
 # (inputs/bytes) and the failures; the exit status is 1 when any target failed.
 set -uo pipefail
@@ -54,7 +55,7 @@ failure_count() {
 
 run_target() {
     local name="$1" seeds="$2" dictionary="$3" max_len="$4"
-    local regressions="$here/regressions/$name" corpus failures scratch=""
+    local regressions="$here/regressions/$name" corpus failures scratch="" seed=()
     mkdir -p "$fuzz/logs"
     local log="$fuzz/logs/$name.log"
     if [[ "$mode" == explore ]]; then
@@ -64,6 +65,7 @@ run_target() {
         scratch="$(mktemp -d)"
         corpus="$scratch"
         failures="$fuzz/failures/$name"
+        seed=(-seed=1)
     fi
     mkdir -p "$corpus" "$failures"
     local inputs=("$corpus" "$seeds")
@@ -71,7 +73,7 @@ run_target() {
     local before
     before="$(failure_count "$failures")"
 
-    "$fuzz/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+    "$fuzz/$name" "${seed[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
         -max_len="$max_len" -dict="$here/dictionaries/$dictionary" -print_final_stats=1 \
         -artifact_prefix="$failures/" "${inputs[@]}" >"$log" 2>&1
     local status=$?

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include "UiSupport.h"
 #include "core/Ini.h"
@@ -51,6 +52,30 @@ TEST_F(SettingsSavingTest, APageChangeSavesEveryChoiceAndThePlacements) {
     EXPECT_EQ(stored.ReadInteger("Form", "y", -1), 30);
     EXPECT_TRUE(stored.SectionExists("FormLog"));
     EXPECT_TRUE(main.isVisible());
+}
+
+// The encoding choices of a picture format are the user's too, and come back with the page.
+TEST_F(SettingsSavingTest, TheEncodingChoicesAreKept) {
+    test::ProgramWindows windows(test::FullEdition());
+    TFormMain& main = *windows.Main;
+    ChooseWav(main);
+    FormatPage& page = *main.Step2();
+    EXPECT_FALSE(page.CopyWhatFits()->isVisibleTo(&page));  // sound alone is always encoded
+    page.ClassButton(FormatClass::Video)->click();
+    page.FormatButton(*FindOutputFormat("MKV"))->click();
+    ASSERT_TRUE(page.CopyWhatFits()->isVisibleTo(&page));
+    EXPECT_TRUE(page.CopyWhatFits()->isChecked());
+    page.CopyWhatFits()->click();
+    page.TargetSize()->setValue(25);
+
+    test::ScriptedDialogs dialogs;
+    main.ActionBackExecute();
+    const Ini stored = Stored();
+    EXPECT_TRUE(stored.ReadBool("System", "AlwaysEncode", false));
+    EXPECT_EQ(stored.ReadInteger("System", "TargetSizeMB", -1), 25);
+    main.ActionNextExecute();
+    EXPECT_FALSE(page.CopyWhatFits()->isChecked());
+    EXPECT_EQ(page.TargetSize()->value(), 25);
 }
 
 TEST_F(SettingsSavingTest, ARunSavesTheChoicesItStartsWith) {

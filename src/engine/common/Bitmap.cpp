@@ -35,6 +35,17 @@ void Bitmap::Resize(int width, int height) {
     Pixels.assign(static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(Height), 0);
 }
 
+void ScaleIntoBitmap(SwsContext* scaler, const std::uint8_t* const sourcePlanes[],
+                     const int sourceStrides[], int sourceHeight, Bitmap& target) {
+    // Blocks of up to 64 pixels of 4 bytes each may reach past the last row.
+    constexpr std::size_t kSlack = 64 * 4;
+    std::vector<std::uint8_t> padded(target.Pixels.size() + kSlack);
+    std::uint8_t* planes[4] = {padded.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {target.Stride(), 0, 0, 0};
+    sws_scale(scaler, sourcePlanes, sourceStrides, 0, sourceHeight, planes, strides);
+    std::memcpy(target.Pixels.data(), padded.data(), target.Pixels.size());
+}
+
 Bitmap Rotated(const Bitmap& source, int degrees) {
     if (degrees != 90 && degrees != 180 && degrees != 270) {
         return source;
@@ -78,10 +89,7 @@ Bitmap ScaleToFit(const Bitmap& source, int maxWidth, int maxHeight) {
     }
     const std::uint8_t* sourcePlanes[4] = {source.Pixels.data(), nullptr, nullptr, nullptr};
     const int sourceStrides[4] = {source.Stride(), 0, 0, 0};
-    std::uint8_t* targetPlanes[4] = {target.Pixels.data(), nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {target.Stride(), 0, 0, 0};
-    sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, source.Height, targetPlanes,
-              targetStrides);
+    ScaleIntoBitmap(scaler.get(), sourcePlanes, sourceStrides, source.Height, target);
     return target;
 }
 

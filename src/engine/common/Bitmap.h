@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct SwsContext;
+
 namespace mw {
 
 // A 24-bit BGR raster, top row first, each row padded to a multiple of 4 bytes.
@@ -23,6 +25,12 @@ struct Bitmap {
         return Pixels.data() + static_cast<std::size_t>(y) * Stride();
     }
 };
+
+// Runs a scaler whose output is 24-bit BGR of the target's size into the target. The
+// scaler's vector code writes whole blocks of pixels, a few past the end of a row, so it
+// writes into a padded buffer first.
+void ScaleIntoBitmap(SwsContext* scaler, const std::uint8_t* const sourcePlanes[],
+                     const int sourceStrides[], int sourceHeight, Bitmap& target);
 
 // The picture turned clockwise by 90, 180 or 270 degrees (any other angle: unchanged).
 Bitmap Rotated(const Bitmap& source, int degrees);

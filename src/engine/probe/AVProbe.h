@@ -102,7 +102,8 @@ public:
     // The next picture of a video stream; a negative index keeps the selected stream.
     bool DecodeNextFrame(int videoIndex = -1);
     // The last decoded picture as a 24-bit BGR bitmap, turned upright as its stream's display
-    // matrix says.
+    // matrix says; a picture with a side over kLargestBitmapSide is scaled down by a whole factor.
+    static constexpr int kLargestBitmapSide = 4096;
     bool CopyToBitmap(Bitmap& bitmap);
 
     int SeekStreamIndex() const { return m_seekStreamIndex; }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <mutex>
@@ -290,27 +291,28 @@ bool TAVProbe::CopyToBitmap(Bitmap& bitmap) {
         return false;
     }
     const AVFrame* picture = m_picture.get();
+    // A picture larger than a bitmap may be is scaled down while it is converted, keeping its
+    // shape, so that a file claiming a huge frame costs no more memory than a 4K one.
+    const int scale = std::max({1, (picture->width + kLargestBitmapSide - 1) / kLargestBitmapSide,
+                                (picture->height + kLargestBitmapSide - 1) / kLargestBitmapSide});
     Bitmap converted;
-    converted.Resize(picture->width, picture->height);
+    converted.Resize(std::max(picture->width / scale, 1), std::max(picture->height / scale, 1));
     const auto format = static_cast<AVPixelFormat>(picture->format);
-    if (format == AV_PIX_FMT_BGR24 && picture->width % 2 == 0 && picture->height % 2 == 0 &&
-        picture->linesize[0] == converted.Stride()) {
+    if (format == AV_PIX_FMT_BGR24 && scale == 1 && picture->width % 2 == 0 &&
+        picture->height % 2 == 0 && picture->linesize[0] == converted.Stride()) {
         std::memcpy(converted.Pixels.data(), picture->data[0], converted.Pixels.size());
         bitmap = Rotated(converted, ShownRotation());
         return true;
     }
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), picture->width, picture->height, format,
-                                        picture->width, picture->height, AV_PIX_FMT_BGR24,
+                                        converted.Width, converted.Height, AV_PIX_FMT_BGR24,
                                         SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!m_scaler) {
         bitmap = std::move(converted);
         Report(llError, "convert picture to bitmap failed\n");
         return false;
     }
-    std::uint8_t* planes[4] = {converted.Pixels.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {converted.Stride(), 0, 0, 0};
-    sws_scale(m_scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
-              strides);
+    ScaleIntoBitmap(m_scaler.get(), picture->data, picture->linesize, picture->height, converted);
     bitmap = Rotated(converted, ShownRotation());
     return true;
 }

@@ -59,11 +59,14 @@ bool NeedsNumber(const AVOutputFormat* format, std::int64_t maxVideoFrames) {
            (std::string_view(format->name) == "image2" && maxVideoFrames != 1);
 }
 
+// A song's cover picture is no video stream: a picture format gets none from it.
 bool InputsHave(const std::vector<const AVFormatContext*>& inputs, AVMediaType type) {
     for (const AVFormatContext* input : inputs) {
         for (unsigned i = 0; i < input->nb_streams; ++i) {
-            if (input->streams[i]->codecpar->codec_type == type &&
-                input->streams[i]->discard != AVDISCARD_ALL) {
+            const AVStream& stream = *input->streams[i];
+            const bool cover = (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+            if (stream.codecpar->codec_type == type && stream.discard != AVDISCARD_ALL &&
+                !(type == AVMEDIA_TYPE_VIDEO && cover)) {
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #include "TranscodeRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,7 +169,12 @@ void TranscodeRun::SetUpEncoder(OutputStream& output) {
     if (!encoder) {
         throw EngineError("Could not allocate an encoder context");
     }
-    if (std::strcmp(codec->name, "libx264") == 0) {
+    // Options written for the libraries of 2010 assume their starting point; a record that
+    // names one of x264's presets starts from that preset instead.
+    const bool x264Preset =
+        std::any_of(plan.CodecOptions.begin(), plan.CodecOptions.end(),
+                    [](const NamedOption& option) { return option.Name == "preset"; });
+    if (std::strcmp(codec->name, "libx264") == 0 && !x264Preset) {
         ApplyOptions(encoder, LegacyX264Defaults(), false);
     }
     ApplyOptions(encoder, plan.CodecOptions, true);
