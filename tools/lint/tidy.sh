@@ -89,10 +89,12 @@ for build in "${builds[@]}"; do
     ((${#files[@]} > 0)) || continue
     taken+=("${files[@]}")
     echo "clang-tidy: ${#files[@]} files with the compile commands of $build"
-    # One process per file, each writing its findings whole when it ends.
+    # One process per file, each writing its findings whole when it ends, without clang's
+    # count of the warnings it left out.
     printf '%s\0' "${files[@]}" |
         xargs -0 -n 1 -P "$(nproc)" sh -c 'out="$("$0" -p "$1" --quiet "$2" 2>&1)" ||
-            { printf "%s\n" "$out"; exit 1; }' "$clang_tidy" "$build" ||
+            { printf "%s\n" "$out" | grep -v "^[0-9]* warnings\? generated\.$"; exit 1; }' \
+            "$clang_tidy" "$build" ||
         status=1
 done
 exit "$status"
