@@ -1,6 +1,7 @@
 #include "DvdTitleSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -60,9 +61,7 @@ public:
         return std::int64_t{m_info.SectorCount} * dvd::kSectorSize;
     }
 
-    std::int64_t DurationUs() const override {
-        return static_cast<std::int64_t>(m_info.Length * 1e6 + 0.5);
-    }
+    std::int64_t DurationUs() const override { return std::llround(m_info.Length * 1e6); }
 
     SourceStreams Streams() const override {
         SourceStreams streams;
@@ -80,7 +79,7 @@ public:
     std::vector<SourceWindow> Windows() const override {
         std::vector<SourceWindow> windows;
         const auto us = [](double seconds) {
-            return static_cast<std::int64_t>(seconds * 1e6 + 0.5);
+            return static_cast<std::int64_t>(std::llround(seconds * 1e6));
         };
         for (const dvd::TDVDStreamWindow& window : m_windows) {
             windows.push_back(
@@ -131,7 +130,7 @@ std::vector<SourceChapter> ChosenChapters(const dvd::TDVDTitle& title, int from,
         if (!(length > 0.0) || length > 86400.0) {
             break;
         }
-        const std::int64_t end = start + static_cast<std::int64_t>(length * 1e6 + 0.5);
+        const std::int64_t end = start + std::llround(length * 1e6);
         chapters.push_back({start, end, "Chapter " + std::to_string(c + 1)});
         start = end;
     }

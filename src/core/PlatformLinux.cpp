@@ -21,8 +21,6 @@
 #include "Platform.h"
 #include "UtilFuncs.h"
 
-extern char** environ;
-
 namespace mw {
 
 namespace {

@@ -18,8 +18,6 @@
 #include "UntrustedText.h"
 #include "core/MainThread.h"
 
-extern char** environ;
-
 namespace mw {
 
 namespace {

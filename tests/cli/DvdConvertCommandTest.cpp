@@ -60,7 +60,7 @@ TEST(DvdConvertCommand, TitlesChaptersAndStreamsTheDiscLacksFailTheCommand) {
         std::string Says;
     };
     test::TempDir dir;
-    const std::string root = test::DvdFixtureRoot();
+    const std::string& root = test::DvdFixtureRoot();
     const std::vector<Case> cases = {
         {{"--dvd", dir.File("none/"), "--title", "1"}, "No DVD title(s) found."},
         {{"--dvd", root, "--title", "4"}, "has titles 1 to 3"},

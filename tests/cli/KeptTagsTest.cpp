@@ -85,7 +85,7 @@ TEST(KeptTags, SongsKeepTheirTagsAndCoverInEveryAudioFormat) {
         const test::ProcessResult converted =
             test::RunProcess({MW_CLI, "convert", "--format", c.Format, "--out", out, c.Input});
         ASSERT_EQ(converted.ExitCode, 0) << converted.Err;
-        const std::string written = out + "/" + (c.Input == flac ? "song." : "song.") + c.Extension;
+        const std::string written = out + "/song." + c.Extension;
         std::map<std::string, std::string> tags = Tags(written);
         EXPECT_EQ(tags["title"], "Morning Song");
         EXPECT_EQ(tags["artist"], "The Players");

@@ -230,9 +230,11 @@ TEST(UserSettings, ASaveKilledAtAnyMomentLeavesAWholeVersion) {
         if (child == 0) {
             close(started[0]);
             const char ready = 1;
-            const bool told = write(started[1], &ready, 1) == 1;
+            if (write(started[1], &ready, 1) != 1) {
+                _exit(1);
+            }
             try {
-                for (unsigned i = 0; told; ++i) {
+                for (unsigned i = 0;; ++i) {
                     SaveSettings(i % 2 == 0 ? second : first, path);
                 }
             } catch (...) {

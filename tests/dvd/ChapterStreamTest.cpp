@@ -85,7 +85,7 @@ TEST(DvdChapters, ARangeReadsAsOneProgramStreamWithTheWindowsOfItsChapters) {
         {1, 0, 1, {0x1C0}},         // two cells from two files, each with its own clock
         {2, 0, 0, {0x80, 0xA0}},    // NTSC, AC-3 and LPCM
     };
-    const std::string root = test::DvdFixtureRoot();
+    const std::string& root = test::DvdFixtureRoot();
     test::TempDir dir;
     DVDPlugIn plugIn = test::ProgramPlugIn();
     ASSERT_TRUE(plugIn.Load()) << plugIn.LastErrorMessage();

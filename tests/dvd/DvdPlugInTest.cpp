@@ -110,7 +110,7 @@ std::string LsdvdFormat(std::int32_t type) {
 }
 
 TEST(DvdPlugIn, RecordsOfTheFixtureAgreeWithLsdvdAndTheVobs) {
-    const std::string root = test::DvdFixtureRoot();
+    const std::string& root = test::DvdFixtureRoot();
     DVDPlugIn plugIn = test::ProgramPlugIn();
     ASSERT_TRUE(plugIn.Load()) << plugIn.LastErrorMessage();
     const std::vector<LsdvdTitle> oracle = Lsdvd(root);
@@ -167,7 +167,7 @@ TEST(DvdPlugIn, RecordsOfTheFixtureAgreeWithLsdvdAndTheVobs) {
 TEST(DvdPlugIn, ReportsTheFixtureAsTheDialogShowsIt) {
     DVDPlugIn plugIn = test::ProgramPlugIn();
     ASSERT_TRUE(plugIn.Load()) << plugIn.LastErrorMessage();
-    const std::string root = test::DvdFixtureRoot();
+    const std::string& root = test::DvdFixtureRoot();
     const std::optional<DvdDisc> disc = ReadDvdRoot(plugIn, root);
     ASSERT_TRUE(disc);
     EXPECT_THAT(test::Captions(*disc),

@@ -28,7 +28,7 @@ struct RunResult {
 
 // One task configured through the records, as the engine component does it.
 RunResult Transcode(
-    const std::vector<std::string>& inputs, TOutputOptions output,
+    const std::vector<std::string>& inputs, const TOutputOptions& output,
     const std::function<void(TCustomFFmpeg&, const TProgressInfo&)>& onProgress = nullptr,
     bool stageThreads = true) {
     RunResult result;

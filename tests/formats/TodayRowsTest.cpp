@@ -60,7 +60,7 @@ protected:
         m_settings.OutputFileDir = m_dir.File("out");
     }
 
-    std::string Clip(const std::string& name, test::FixturePlan fixture) {
+    std::string Clip(const std::string& name, const test::FixturePlan& fixture) {
         const std::string path = m_dir.File(name);
         test::WriteFixture(path, fixture);
         return path;

@@ -237,16 +237,20 @@ void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& las
     });
 }
 
+// A port of 127.0.0.1 that nothing listens on, or 0 when none was found.
 int UnusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return 0;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(fd);
-    return ntohs(address.sin_port);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 }  // namespace
@@ -335,6 +339,7 @@ void LocalHttpServer::SetUp() {
     ASSERT_GT(m_proxyPort, 0);
     ASSERT_GT(m_httpsPort, 0);
     m_closedPort = UnusedPort();
+    ASSERT_GT(m_closedPort, 0);
     for (httplib::Server* server : {&s.Origin, &s.Proxy, static_cast<httplib::Server*>(s.Https.get())}) {
         s.Threads.emplace_back([server] { server->listen_after_bind(); });
     }

@@ -61,7 +61,7 @@ void WaitUntil(const std::function<bool()>& done) {
 // OK to every notice; photographs the quality dialog and the pop-up menu's questions.
 class Answers : public mw::DialogResponder {
 public:
-    explicit Answers(QDir out) : m_out(std::move(out)) {}
+    explicit Answers(const QDir& out) : m_out(out) {}
 
     QMessageBox::StandardButton Message(const mw::MessageRequest& request) override {
         std::printf("message: %s\n", qPrintable(request.Text));

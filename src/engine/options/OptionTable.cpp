@@ -82,7 +82,7 @@ void PadColorToYuv(std::uint32_t color, int& y, int& u, int& v) {
     const int r = static_cast<int>(color & 0xFF);
     const int g = static_cast<int>((color >> 8) & 0xFF);
     const int b = static_cast<int>((color >> 16) & 0xFF);
-    auto fix = [](double x) { return static_cast<int>(x * 1024 + 0.5); };
+    auto fix = [](double x) { return static_cast<int>(std::lround(x * 1024)); };
     y = (fix(0.299) * r + fix(0.587) * g + fix(0.114) * b + 512) >> 10;
     u = ((-fix(0.16874) * r - fix(0.33126) * g + fix(0.5) * b + 511) >> 10) + 128;
     v = ((fix(0.5) * r - fix(0.41869) * g - fix(0.08131) * b + 511) >> 10) + 128;

@@ -145,7 +145,8 @@ void TCustomFFmpeg::ApplyPreset(std::string_view option, std::string_view value)
     }
 }
 
-void TCustomFFmpeg::ApplyTarget(std::string target, std::string norm, std::string defaultNorm) {
+void TCustomFFmpeg::ApplyTarget(std::string target, const std::string& norm,
+                                const std::string& defaultNorm) {
     const Norm chosen = ChooseNorm(*this, target, norm, defaultNorm);
     const bool pal = chosen == Norm::Pal;
     const char* rate = pal ? "25" : chosen == Norm::Film ? "24000/1001" : "30000/1001";

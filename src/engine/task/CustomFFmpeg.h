@@ -143,7 +143,7 @@ public:
 
     // Applies a vcd, svcd, dvd, dv or dv50 target ("pal-dvd" names its norm); norm is
     // "auto", "pal" or "ntsc", defaultNorm what the automatic norm falls back to.
-    void ApplyTarget(std::string target, std::string norm, std::string defaultNorm);
+    void ApplyTarget(std::string target, const std::string& norm, const std::string& defaultNorm);
 
 protected:
     friend class TranscodeRun;

@@ -143,12 +143,12 @@ void TranscodeRun::DeliverMadeReports() {
         std::lock_guard guard(m_madeLock);
         made.swap(m_madeReports);
     }
-    for (MadeReport& report : made) {
-        DeliverReport(std::move(report));
+    for (const MadeReport& report : made) {
+        DeliverReport(report);
     }
 }
 
-void TranscodeRun::DeliverReport(MadeReport made) {
+void TranscodeRun::DeliverReport(const MadeReport& made) {
     if (!made.Log.empty()) {
         m_task.Log(llVerbose, made.Log);
     }

@@ -1,5 +1,7 @@
 #include "engine/transcode/StageSet.h"
 
+#include <utility>
+
 namespace mw {
 
 namespace {
@@ -41,7 +43,7 @@ std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::
                                                 Load load) {
     return std::make_unique<StageThread>(
         name, wakeup, load == Load::Pictures ? kPictureQueueLength : kSmallQueueLength,
-        [this](std::exception_ptr error) { m_order.Abort(error); });
+        [this](std::exception_ptr error) { m_order.Abort(std::move(error)); });
 }
 
 StageThread* StageSet::Decoder(std::size_t input, Load load) {

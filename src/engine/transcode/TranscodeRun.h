@@ -167,8 +167,8 @@ private:
     // A decoded frame cut to the window of the source bytes it came from: the frame itself,
     // a shortened or trimmed copy, or null when nothing of it lies in the window.
     AVFrame* FitToWindow(InputStream& input, AVFrame* frame);
-    void DecodeVideo(InputStream& input, AVFrame* frame);
-    void DecodeAudio(InputStream& input, AVFrame* frame);
+    void DecodeVideo(InputStream& input, AVFrame* decoded);
+    void DecodeAudio(InputStream& input, AVFrame* decoded);
     // Hands a decoded frame to every encoding output the stream feeds now.
     void FeedOutputs(InputStream& input, AVFrame* frame);
     void DecodeSubtitle(InputStream& input, const AVPacket* packet);
@@ -235,7 +235,7 @@ private:
     MadeReport MakeReport(const ReportPoint& point);
     void ReportDone(MadeReport made);
     void DeliverMadeReports();
-    void DeliverReport(MadeReport made);
+    void DeliverReport(const MadeReport& made);
     // The bytes the first output holds so far.
     std::int64_t WrittenSize() const;
     std::string MuxingOverheadText(std::int64_t totalSize) const;
