@@ -84,9 +84,10 @@ int UsageError(const char* usage, const std::string& problem) {
 }
 
 int RunCommandLine(int argc, char** argv, std::span<const AddFunction> commands) {
-    CLI::App program("Converts, probes, downloads and fetches media the way the MediaWizard "
-                     "desktop program does.",
-                     "mediawizard-cli");
+    CLI::App program(
+        "Converts, probes, downloads and fetches media the way the MediaWizard "
+        "desktop program does.",
+        "mediawizard-cli");
     program.formatter(std::make_shared<CommandHelp>(kProgramUsage));
     program.option_defaults()->group("options");
     program.set_help_flag("-h,--help", "show this help");

@@ -84,9 +84,8 @@ int RunConvert(const ConvertValues& values) {
         }
         request.DvdTitle = title;
     }
-    request.Folder =
-        values.Folder.empty() ? std::filesystem::current_path().string()
-                              : ExpandHomeFolder(values.Folder);
+    request.Folder = values.Folder.empty() ? std::filesystem::current_path().string()
+                                           : ExpandHomeFolder(values.Folder);
     request.Files = values.Files;
     request.Join = values.Join;
     request.Jobs = jobs;

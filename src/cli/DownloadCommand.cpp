@@ -44,7 +44,8 @@ struct QualityChoice {
 };
 
 // "default", "best" or a comma list of format codes; empty is the order a new user of the
-// program starts with, the best available, with the preference on. None when the text is none of them.
+// program starts with, the best available, with the preference on. None when the text is none of
+// them.
 std::optional<QualityChoice> ParseQuality(const std::string& text) {
     QualityChoice choice;
     if (text.empty()) {
@@ -153,9 +154,8 @@ int RunDownload(const DownloadValues& values) {
         std::fputs("Please Copy & Paste the YouTube video links you want to download.\n", stderr);
         return kExitFailed;
     }
-    const std::string folder =
-        values.Folder.empty() ? std::filesystem::current_path().string()
-                              : ExpandHomeFolder(values.Folder);
+    const std::string folder = values.Folder.empty() ? std::filesystem::current_path().string()
+                                                     : ExpandHomeFolder(values.Folder);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {

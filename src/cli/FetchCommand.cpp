@@ -239,12 +239,12 @@ CommandRun AddFetchCommand(CLI::App& program) {
     auto options = std::make_shared<FetchOptions>();
     command.add_option("-o", options->OutputFile, "write the body to FILE")->type_name("FILE");
     command.add_flag("--resume", options->Resume, "go on from the end of FILE");
-    command.add_option("--header", options->Headers, "an extra request header")
-        ->type_name("LINE");
+    command.add_option("--header", options->Headers, "an extra request header")->type_name("LINE");
     command.add_option("--user", options->User, "credentials for the server")
         ->type_name("USER:PASSWORD");
-    command.add_option("--timeout", options->Timeout,
-                       "fail when the server sends nothing for S seconds (default 30)")
+    command
+        .add_option("--timeout", options->Timeout,
+                    "fail when the server sends nothing for S seconds (default 30)")
         ->type_name("S");
     command.add_option("URL", options->Url, "the address")->required();
     return [options] { return RunFetch(*options); };

@@ -85,8 +85,8 @@ int RunTranscode(const TranscodeValues& values) {
     const std::optional<std::string> inputText = OptionText(values.InputOptions);
     const std::optional<std::string> outputText = OptionText(values.OutputOptions);
     if (!inputText || !outputText) {
-        return UsageError(kUsage, std::string(inputText ? "--opt" : "--in-opt") +
-                                      " takes NAME=VALUE");
+        return UsageError(kUsage,
+                          std::string(inputText ? "--opt" : "--in-opt") + " takes NAME=VALUE");
     }
     output.ExtOptions = *outputText;
     for (const std::string& field : values.Fields) {

@@ -228,7 +228,8 @@ std::string ConversionDriver::AimAtTargetSize(TOutputOptions& output, TCustomAVP
     SizedInput input;
     input.DurationUs = durationUs;
     const bool everyTrack = output.ExtOptions.find("audio_tracks=all") != std::string::npos;
-    input.SoundTracks = everyTrack ? probe.AudioStreamCount() : std::min(probe.AudioStreamCount(), 1);
+    input.SoundTracks =
+        everyTrack ? probe.AudioStreamCount() : std::min(probe.AudioStreamCount(), 1);
     if (TAudioStreamInfo sound; probe.AudioStreamIndex() >= 0 &&
                                 probe.GetAudioStreamInfo(probe.AudioStreamIndex(), sound)) {
         input.SoundBitRate = sound.BitRate;

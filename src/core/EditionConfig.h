@@ -15,8 +15,8 @@ inline constexpr std::string_view kEditionSection = "SYSTEM";
 inline constexpr std::array<std::string_view, 11> kVideoFormatKeys = {
     "AVI", "MP4", "FLV", "SWF", "MPEG", "RM", "WMV", "MOV", "3GP", "MKV", "WEBM"};
 inline constexpr std::array<std::string_view, 10> kDeviceFormatKeys = {
-    "IPOD", "IPHONE", "APPLETV", "PSP", "BLACKBERRY", "MOBILEPHONE", "IPAD", "ANDROID", "TV",
-    "CONSOLE"};
+    "IPOD",        "IPHONE", "APPLETV", "PSP", "BLACKBERRY",
+    "MOBILEPHONE", "IPAD",   "ANDROID", "TV",  "CONSOLE"};
 inline constexpr std::array<std::string_view, 9> kAudioFormatKeys = {
     "WAV", "MP3", "WMA", "OGG", "AAC", "M4A", "FLAC", "MP2", "OPUS"};
 

@@ -130,7 +130,8 @@ TOutputOptions BuildOutputOptions(TCustomAVProbe& probe, const UserSettings& set
     FitToRow(options, size.Fit, probe);
     // A copy meets a size target only when the input already does.
     const std::int64_t target = std::int64_t{settings.TargetSizeMB} * 1'000'000;
-    if (!settings.AlwaysEncode && (target <= 0 || (probe.FileSize() > 0 && probe.FileSize() <= target))) {
+    if (!settings.AlwaysEncode &&
+        (target <= 0 || (probe.FileSize() > 0 && probe.FileSize() <= target))) {
         CopyWhatFits(options, size.Fit, probe);
     }
     if (size.Width > 0 && size.Height > 0) {

@@ -10,16 +10,16 @@ namespace {
 
 // Catalogue order: video, device, audio.
 const std::array<const FormatPresets*, 30> kPresetTables = {
-    &presets::kAVIPresets,        &presets::kMP4Presets,       &presets::kFLVPresets,
-    &presets::kSWFPresets,        &presets::kMPEGPresets,      &presets::kRMPresets,
-    &presets::kWMVPresets,        &presets::kMOVPresets,       &presets::k3GPPresets,
-    &presets::kMKVPresets,        &presets::kWEBMPresets,      &presets::kiPodPresets,
-    &presets::kiPhonePresets,     &presets::kAppleTVPresets,   &presets::kPSPPresets,
+    &presets::kAVIPresets,        &presets::kMP4Presets,         &presets::kFLVPresets,
+    &presets::kSWFPresets,        &presets::kMPEGPresets,        &presets::kRMPresets,
+    &presets::kWMVPresets,        &presets::kMOVPresets,         &presets::k3GPPresets,
+    &presets::kMKVPresets,        &presets::kWEBMPresets,        &presets::kiPodPresets,
+    &presets::kiPhonePresets,     &presets::kAppleTVPresets,     &presets::kPSPPresets,
     &presets::kBlackBerryPresets, &presets::kMobilePhonePresets, &presets::kiPadPresets,
-    &presets::kAndroidPresets,    &presets::kTVPresets,        &presets::kConsolePresets,
-    &presets::kWAVPresets,        &presets::kMP3Presets,       &presets::kWMAPresets,
-    &presets::kOGGPresets,        &presets::kAACPresets,       &presets::kM4APresets,
-    &presets::kFLACPresets,       &presets::kMP2Presets,       &presets::kOPUSPresets,
+    &presets::kAndroidPresets,    &presets::kTVPresets,          &presets::kConsolePresets,
+    &presets::kWAVPresets,        &presets::kMP3Presets,         &presets::kWMAPresets,
+    &presets::kOGGPresets,        &presets::kAACPresets,         &presets::kM4APresets,
+    &presets::kFLACPresets,       &presets::kMP2Presets,         &presets::kOPUSPresets,
 };
 
 void Apply(const std::vector<PresetValue>& values, TOutputOptions& options) {

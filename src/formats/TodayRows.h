@@ -26,7 +26,10 @@ inline constexpr VideoChoice kAV1TenBit = {"libsvtav1", "crf=32\npreset=8\npix_f
 // libvpx keeps to a bit rate unless told that there is none, and refuses a ceiling without
 // one.
 inline constexpr VideoChoice kVP9 = {
-    "libvpx-vp9", "crf=32\nb=0\ndeadline=good\ncpu-used=4\nrow-mt=1\npix_fmt=yuv420p", false, {},
+    "libvpx-vp9",
+    "crf=32\nb=0\ndeadline=good\ncpu-used=4\nrow-mt=1\npix_fmt=yuv420p",
+    false,
+    {},
     false};
 
 // The sound of a row: an encoder, its bit rate, and the most channels it keeps.

@@ -65,7 +65,8 @@ void ApplyProxy(CURL* handle, const TTransferSettings& s) {
 
 void ApplyTimeouts(CURL* handle, const TWinHTTPTimeouts& timeouts) {
     if (timeouts.ConnectTimeout != 0) {
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.ConnectTimeout));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(timeouts.ConnectTimeout));
     }
     // Receiving and sending have no limits of their own: both become a stall limit, the
     // time without a byte moving, in whole seconds.
@@ -85,15 +86,12 @@ void ApplyTimeouts(CURL* handle, const TWinHTTPTimeouts& timeouts) {
 
 std::string StatusText(std::int32_t status) {
     static const std::pair<std::int32_t, const char*> kTexts[] = {
-        {10, "Resolving name"},        {11, "Name resolved"},
-        {20, "Connecting to server"},  {21, "Connected"},
-        {30, "Sending Request"},       {31, "Request sent"},
-        {40, "Receiving response"},    {41, "Response received"},
-        {42, "CTL Response received"}, {43, "Prefetch"},
-        {50, "Closing connection"},    {51, "Connection closed"},
-        {60, "Handle created"},        {70, "Handle closing"},
-        {100, "Request complete"},     {110, "Redirect"},
-        {120, "Intermediate response"}, {200, "State change"},
+        {10, "Resolving name"},     {11, "Name resolved"},          {20, "Connecting to server"},
+        {21, "Connected"},          {30, "Sending Request"},        {31, "Request sent"},
+        {40, "Receiving response"}, {41, "Response received"},      {42, "CTL Response received"},
+        {43, "Prefetch"},           {50, "Closing connection"},     {51, "Connection closed"},
+        {60, "Handle created"},     {70, "Handle closing"},         {100, "Request complete"},
+        {110, "Redirect"},          {120, "Intermediate response"}, {200, "State change"},
     };
     for (const auto& [number, text] : kTexts) {
         if (number == status) {
@@ -104,7 +102,8 @@ std::string StatusText(std::int32_t status) {
 }
 
 std::string RequestUrl(const TUrlParts& parts) {
-    const bool ipv6 = parts.HostName.find(':') != std::string::npos && parts.HostName.front() != '[';
+    const bool ipv6 =
+        parts.HostName.find(':') != std::string::npos && parts.HostName.front() != '[';
     std::string url = parts.Scheme + "://" + (ipv6 ? "[" + parts.HostName + "]" : parts.HostName);
     url += ":" + std::to_string(parts.Port);
     url += parts.UrlPath.empty() ? "/" : EncodeUrlPath(parts.UrlPath);
@@ -164,7 +163,8 @@ void ApplyRequestOptions(TTransfer& t, const std::string& rangeLine) {
     // A server may send the transfer elsewhere on the web, never to a local file or
     // another kind of service.
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, Has(s.InternetOptions, ioNoAutoRedirect) ? 0L : 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION,
+                     Has(s.InternetOptions, ioNoAutoRedirect) ? 0L : 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, s.Agent.c_str());
     if (!s.Referer.empty()) {
@@ -173,15 +173,16 @@ void ApplyRequestOptions(TTransfer& t, const std::string& rangeLine) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // libcurl receives in pieces of its own; the job cuts its chunks from them.
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE,
-                     static_cast<long>(std::clamp<std::int32_t>(s.TransferBufferSize, CURL_MAX_WRITE_SIZE,
-                                                                CURL_MAX_READ_SIZE)));
+                     static_cast<long>(std::clamp<std::int32_t>(
+                         s.TransferBufferSize, CURL_MAX_WRITE_SIZE, CURL_MAX_READ_SIZE)));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, t.ErrorBuffer);
 
     const bool post = std::string_view(Verb(s)) == "POST";
     if (post) {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, s.POSTData.c_str());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.POSTData.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(s.POSTData.size()));
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
@@ -189,7 +190,8 @@ void ApplyRequestOptions(TTransfer& t, const std::string& rangeLine) {
     ApplyProxy(handle, s);
     ApplyTimeouts(handle, s.Timeouts);
 
-    if (!Has(s.InternetOptions, ioNoAuthentication) && (!t.UserName.empty() || !t.Password.empty())) {
+    if (!Has(s.InternetOptions, ioNoAuthentication) &&
+        (!t.UserName.empty() || !t.Password.empty())) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, t.UserName.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, t.Password.c_str());
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -202,7 +204,8 @@ void ApplyRequestOptions(TTransfer& t, const std::string& rangeLine) {
     if (!Has(s.InternetOptions, ioNoCookies)) {
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     }
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, Has(s.InternetOptions, ioKeepConnection) ? 0L : 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE,
+                     Has(s.InternetOptions, ioKeepConnection) ? 0L : 1L);
 
     curl_slist* list = nullptr;
     list = curl_slist_append(list, ("Accept: " + s.AcceptTypes).c_str());
@@ -222,4 +225,3 @@ void ApplyRequestOptions(TTransfer& t, const std::string& rangeLine) {
 }
 
 }  // namespace mw
-

@@ -134,8 +134,7 @@ std::optional<TDateTime> ParseDateTime(std::string_view& rest) {
         const int hours = Number(Cut(timeToken, ':')).value_or(0);
         const int minutes = Number(Cut(timeToken, ':')).value_or(0);
         const int seconds = Number(Cut(timeToken, ' ')).value_or(0);
-        if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 ||
-            seconds > 59) {
+        if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
             return std::nullopt;
         }
         *value += (hours * 3600 + minutes * 60 + seconds) / 86400.0;

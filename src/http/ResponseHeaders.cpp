@@ -34,7 +34,8 @@ void TResponseHeaders::Clear() {
 std::optional<std::string> TResponseHeaders::Value(std::string_view name) const {
     for (const std::string& line : m_lines) {
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || !SameText(Trim(std::string_view(line).substr(0, colon)), name)) {
+        if (colon == std::string::npos ||
+            !SameText(Trim(std::string_view(line).substr(0, colon)), name)) {
             continue;
         }
         const std::string_view value = Trim(std::string_view(line).substr(colon + 1));

@@ -34,7 +34,8 @@ std::string Encode(std::string_view text, std::string_view alsoEscaped) {
     out.reserve(text.size());
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80 || std::string_view(" #%*+<>").find(c) != std::string_view::npos ||
+        if (byte < 0x20 || byte >= 0x80 ||
+            std::string_view(" #%*+<>").find(c) != std::string_view::npos ||
             alsoEscaped.find(c) != std::string_view::npos) {
             out += '%';
             out += kHex[byte >> 4];

@@ -185,7 +185,8 @@ void TWinHTTP::Complete() {
             const std::int32_t code = t.StatusCode.load();
             if ((code == 200 || code == 206) && !t.UnaskedPart) {
                 if (OnConnLost) {
-                    OnConnLost(*this, t.ContentType, t.DataSize + t.FromByte, fileSize, t.Stream.get());
+                    OnConnLost(*this, t.ContentType, t.DataSize + t.FromByte, fileSize,
+                               t.Stream.get());
                 }
             } else if (code == -1) {
                 Fire(OnHostUnreachable);

@@ -20,16 +20,16 @@ struct TTransfer;
 using TNotifyEvent = std::function<void(TWinHTTP& sender)>;
 // hRequest is the transfer's libcurl easy handle (CURL*), open for options.
 using TWinHTTPBeforeSendRequest = std::function<void(TWinHTTP& sender, void* hRequest)>;
-using TWinHTTPHeaderInfoEvent = std::function<void(
-    TWinHTTP& sender, std::int32_t errorCode, const std::string& rawHeadersCRLF,
-    const std::string& contentType, const std::string& contentLanguage,
-    const std::string& contentEncoding, std::int64_t contentLength, const std::string& location,
-    TDateTime date, TDateTime lastModified, TDateTime expires, const std::string& eTag,
-    bool& continueDownload)>;
+using TWinHTTPHeaderInfoEvent =
+    std::function<void(TWinHTTP& sender, std::int32_t errorCode, const std::string& rawHeadersCRLF,
+                       const std::string& contentType, const std::string& contentLanguage,
+                       const std::string& contentEncoding, std::int64_t contentLength,
+                       const std::string& location, TDateTime date, TDateTime lastModified,
+                       TDateTime expires, const std::string& eTag, bool& continueDownload)>;
 using TWinHTTPProgressEvent = std::function<void(
-    TWinHTTP& sender, const std::string& contentType, std::int64_t dataSize,
-    std::int64_t bytesRead, std::int32_t elapsedTime, std::int32_t estimatedTimeLeft,
-    std::uint8_t percentsDone, float transferRate, TStream* stream)>;
+    TWinHTTP& sender, const std::string& contentType, std::int64_t dataSize, std::int64_t bytesRead,
+    std::int32_t elapsedTime, std::int32_t estimatedTimeLeft, std::uint8_t percentsDone,
+    float transferRate, TStream* stream)>;
 using TWinHTTPRedirected = std::function<void(TWinHTTP& sender, const std::string& newURL)>;
 using TWinHTTPPasswordRequestEvent =
     std::function<void(TWinHTTP& sender, const std::string& realm, bool& tryAgain)>;

@@ -2,14 +2,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "CurlOptions.h"
-#include "core/UtilFuncs.h"
 #include "ProgressValues.h"
 #include "WinHTTPTransfer.h"
+#include "core/UtilFuncs.h"
 
 namespace mw {
 
@@ -18,7 +18,8 @@ namespace {
 // A local file opened for reading; closed with the object.
 class LocalFile {
 public:
-    explicit LocalFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit LocalFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~LocalFile() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -58,8 +59,10 @@ std::string ResolveLocation(CURL* handle, const std::string& location) {
     char* effective = nullptr;
     curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
     CurlUrlPtr url(curl_url());
-    if (!url || effective == nullptr || curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    if (!url || effective == nullptr ||
+        curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+            CURLUE_OK) {
         return location;
     }
     char* text = nullptr;
@@ -292,8 +295,8 @@ TTransferJob::Outcome TTransferJob::Send() {
             return Outcome::Restart;
         }
         if (T.TryAgain) {
-            ApplyRequestOptions(T, RangeLine(T.FromByte, T.ToByte, T.S.Range.StartRange,
-                                             T.S.Range.EndRange));
+            ApplyRequestOptions(
+                T, RangeLine(T.FromByte, T.ToByte, T.S.Range.StartRange, T.S.Range.EndRange));
         }
     } while (T.TryAgain);
     if (T.RestartNeeded) {
@@ -370,8 +373,9 @@ bool TTransferJob::EndOfHeaderBlock() {
     T.ResponseFinal = true;
     Status(41);
     if (T.RequeryingSize) {
-        T.RequeriedSize =
-            IsBodyStatus(T.StatusCode) ? ParseLength(T.Response.Value("Content-Length")).value_or(0) : 0;
+        T.RequeriedSize = IsBodyStatus(T.StatusCode)
+                              ? ParseLength(T.Response.Value("Content-Length")).value_or(0)
+                              : 0;
         return false;
     }
     if (code == 416 && T.FromByte != 0) {
@@ -445,8 +449,8 @@ void TTransferJob::ReportHeaders() {
 }
 
 bool TTransferJob::BodyExpected() {
-    const bool partAsked = T.FromByte != 0 || T.ToByte != 0 || T.S.Range.StartRange != 0 ||
-                           T.S.Range.EndRange != 0;
+    const bool partAsked =
+        T.FromByte != 0 || T.ToByte != 0 || T.S.Range.StartRange != 0 || T.S.Range.EndRange != 0;
     T.UnaskedPart = T.StatusCode == 206 && !partAsked;
     return IsBodyStatus(T.StatusCode) && !T.UnaskedPart;
 }

@@ -33,7 +33,14 @@ using TInternetOptions = std::set<TInternetOption>;
 enum TWinHTTPAccessType { atPreconfig, atDirect, atUseProxy };
 enum TWinHTTPRequestMethod { rmAutoDetect, rmGET, rmPOST };
 
-enum TWinHTTPFileAttribute { atrArchive, atrHidden, atrReadOnly, atrSystem, atrTemporary, atrOffline };
+enum TWinHTTPFileAttribute {
+    atrArchive,
+    atrHidden,
+    atrReadOnly,
+    atrSystem,
+    atrTemporary,
+    atrOffline
+};
 using TWinHTTPFileAttributes = std::set<TWinHTTPFileAttribute>;
 
 // The sum of the attributes' values as the file system of the original platform spells them.

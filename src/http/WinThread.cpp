@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "core/MainThread.h"
 

@@ -1,7 +1,7 @@
 #include "FormatPage.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,9 +75,8 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
     formatLabel->setFont(bold);
     formatLabel->setGeometry(18, 100, 300, 24);
 
-    m_classPages =
-        Placed(new QStackedWidget(this), "RzPageControlToFormat",
-               {10, 172, kClassPageWidth, kClassPageHeight});
+    m_classPages = Placed(new QStackedWidget(this), "RzPageControlToFormat",
+                          {10, 172, kClassPageWidth, kClassPageHeight});
 
     for (FormatClass formatClass : {FormatClass::Video, FormatClass::Device, FormatClass::Audio}) {
         const std::size_t slot = ClassSlot(formatClass);
@@ -140,8 +139,9 @@ FormatPage::FormatPage(UserSettings& settings, QWidget* parent)
     m_targetSize->setRange(0, 1000000);
     m_targetSize->setSuffix(" MB");
     m_targetSize->setSpecialValueText("any size");
-    m_targetSize->setToolTip("The size each converted file aims at, at most; any size: the "
-                             "preset's quality decides.");
+    m_targetSize->setToolTip(
+        "The size each converted file aims at, at most; any size: the "
+        "preset's quality decides.");
     m_targetSize->setGeometry(382, 0, 100, 28);
     sizeLabel->setBuddy(m_targetSize);
     connect(m_copyWhatFits, &QCheckBox::toggled, this,

@@ -327,8 +327,9 @@ TEST(Cli, ALongBatchKeepsItsMemoryFlat) {
     test::WriteFixture(dir.File("tone.wav"), tone);
     const auto peakKilobytes = [&](int files) {
         const std::string out = dir.File("out" + std::to_string(files));
-        std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", dir.File("peak"),
-                                         MW_CLI, "convert", "--format", "MP3", "--out", out};
+        std::vector<std::string> args = {
+            "/usr/bin/time", "-f",  "%M",    "-o", dir.File("peak"), MW_CLI, "convert",
+            "--format",      "MP3", "--out", out};
         for (int i = 0; i < files; ++i) {
             args.push_back(dir.File("t" + std::to_string(i) + ".wav"));
             if (!std::filesystem::exists(args.back())) {

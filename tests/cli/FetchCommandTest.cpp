@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,13 +41,18 @@ TEST(Fetch, EventLinesAndExitStatus) {
         "http://127.0.0.1:" + std::to_string(LocalHttpServer::Instance().ClosedPort()) + "/";
     const Case cases[] = {
         {"/body?size=5000", {}, 0, "Done: 5000 bytes\n", test::BodyBytes(0, 5000)},
-        {"/redirect?hops=2", {}, 0,
+        {"/redirect?hops=2",
+         {},
+         0,
          "Redirected: " + Url("/redirect?hops=1") + "\nRedirected: " + Url("/body?size=100") +
              "\nDone: 100 bytes\n",
          test::BodyBytes(0, 100)},
         {"/status?code=404", {}, 1, "HTTP error: 404\n", ""},
         // Standard output takes the body as it comes, the part before a cut too.
-        {"/cut?size=10000&sent=4000", {}, 1, "Connection lost: 4000 of 10000 bytes\n",
+        {"/cut?size=10000&sent=4000",
+         {},
+         1,
+         "Connection lost: 4000 of 10000 bytes\n",
          test::BodyBytes(0, 4000)},
         {"/auth", {"--user", "user:secret"}, 0, "Done: 7 bytes\n", "welcome"},
         {"/auth", {"--user", "user:wrong"}, 1, "HTTP error: 401\n", ""},
@@ -72,7 +77,8 @@ TEST(Fetch, HeadersAndOutputFile) {
     EXPECT_EQ(echo.ExitCode, 0);
     EXPECT_NE(echo.Out.find("X-Other: two\nX-Test: one\n"), std::string::npos) << echo.Out;
 
-    const test::ProcessResult toFile = Fetch({"-o", dir.File("out.bin"), Url("/chunked?size=30000")});
+    const test::ProcessResult toFile =
+        Fetch({"-o", dir.File("out.bin"), Url("/chunked?size=30000")});
     EXPECT_EQ(toFile.ExitCode, 0) << toFile.Err;
     EXPECT_EQ(toFile.Out, "");
     EXPECT_EQ(toFile.Err, "Done: 30000 bytes\n");
@@ -143,11 +149,11 @@ TEST(Fetch, OutputsAreWholeOrUntouchedAndStreamed) {
 
     constexpr std::int64_t kSize = 200 << 20;
     const test::ProcessResult streamed =
-        test::RunProcess({"sh", "-c",
-                          "/usr/bin/time -f %M \"$0\" fetch \"$1\" | wc -c", MW_CLI,
+        test::RunProcess({"sh", "-c", "/usr/bin/time -f %M \"$0\" fetch \"$1\" | wc -c", MW_CLI,
                           Url("/nolength?size=" + std::to_string(kSize))});
     EXPECT_EQ(std::stoll(streamed.Out), kSize);
-    const std::string peak = streamed.Err.substr(streamed.Err.rfind('\n', streamed.Err.size() - 2) + 1);
+    const std::string peak =
+        streamed.Err.substr(streamed.Err.rfind('\n', streamed.Err.size() - 2) + 1);
     EXPECT_LT(std::stoll(peak), 64 * 1024) << streamed.Err;
 }
 
@@ -191,7 +197,8 @@ TEST(Fetch, UsageAndHelp) {
     }
     const test::ProcessResult help = Fetch({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_EQ(help.Out.rfind("usage: mediawizard-cli fetch [-o FILE] [--resume]", 0), 0U) << help.Out;
+    EXPECT_EQ(help.Out.rfind("usage: mediawizard-cli fetch [-o FILE] [--resume]", 0), 0U)
+        << help.Out;
 }
 
 TEST(Fetch, InterruptAbortsSoftlyAndKeepsThePartialFile) {
@@ -204,7 +211,8 @@ TEST(Fetch, InterruptAbortsSoftlyAndKeepsThePartialFile) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, STDERR_FILENO);
         const std::string url = Url("/stream");
-        execl(MW_CLI, MW_CLI, "fetch", "-o", path.c_str(), url.c_str(), static_cast<char*>(nullptr));
+        execl(MW_CLI, MW_CLI, "fetch", "-o", path.c_str(), url.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     // The body is written beside its final name until the transfer ends.

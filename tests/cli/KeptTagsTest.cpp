@@ -108,9 +108,8 @@ TEST(KeptTags, SongsKeepTheirTagsAndCoverInEveryAudioFormat) {
     }
     // A cover is no video: a picture format makes no film of it, and keeps it as a cover
     // where its container has covers (a film of the cover once had no pictures at all).
-    for (const auto& [format, keepsCover] :
-         {std::pair{"MKV", false}, std::pair{"AVI", false}, std::pair{"MP4", true},
-          std::pair{"OPUS", false}}) {
+    for (const auto& [format, keepsCover] : {std::pair{"MKV", false}, std::pair{"AVI", false},
+                                             std::pair{"MP4", true}, std::pair{"OPUS", false}}) {
         SCOPED_TRACE(format);
         const std::string out = dir.File(std::string("picture-") + format);
         const test::ProcessResult converted =

@@ -76,8 +76,8 @@ TEST_F(InputListTest, ASongsCoverIsItsPictureNotAVideo) {
     const std::string cover = m_dir.File("cover.png");
     const std::string song = m_dir.File("song.mp3");
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                   "testsrc2=s=64x48", "-frames:v", "1", cover},
+         {std::vector<std::string>{"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x48",
+                                   "-frames:v", "1", cover},
           std::vector<std::string>{"ffmpeg", "-v", "error", "-i", tone, "-i", cover, "-map", "0",
                                    "-map", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v",
                                    "attached_pic", song}}) {

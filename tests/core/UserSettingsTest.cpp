@@ -90,10 +90,10 @@ TEST(UserSettings, MissingFileIsCreatedWithTheDefaultsInOrder) {
         expected.emplace_back(key);
     }
     for (const char* key :
-         {"AlwaysEncode", "TargetSizeMB", "PlayASoundWhenFinished", "ShutDownWhenFinished", "OpenOutputFolderWhenFinished",
-          "PreferYouTubeQuality", "PreferYouTube1", "PreferYouTube2", "PreferYouTube3",
-          "PreferYouTube4", "PreferYouTube5", "PreferYouTube6", "PreferYouTube7", "PreferYouTube18",
-          "LastMode"}) {
+         {"AlwaysEncode", "TargetSizeMB", "PlayASoundWhenFinished", "ShutDownWhenFinished",
+          "OpenOutputFolderWhenFinished", "PreferYouTubeQuality", "PreferYouTube1",
+          "PreferYouTube2", "PreferYouTube3", "PreferYouTube4", "PreferYouTube5", "PreferYouTube6",
+          "PreferYouTube7", "PreferYouTube18", "LastMode"}) {
         expected.emplace_back(key);
     }
     const std::string text = test::ReadTextFile(path);

@@ -437,8 +437,7 @@ TEST_F(EngineTest, EveryStageThreadRunsAtTheTasksPriority) {
         for (const auto& [name, scheduling] : seen) {
             names.insert(name);
             EXPECT_EQ(scheduling.Nice, 10) << name;
-            EXPECT_EQ(scheduling.Policy, name == "mw-decode" ? SCHED_OTHER : SCHED_BATCH)
-                << name;
+            EXPECT_EQ(scheduling.Policy, name == "mw-decode" ? SCHED_OTHER : SCHED_BATCH) << name;
         }
         if (stages) {
             // A decoder and an encoder per stream, and a muxer; the filter graphs' own

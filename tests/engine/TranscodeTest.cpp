@@ -254,9 +254,9 @@ TEST_F(TranscodeTest, StageThreadsWriteWhatTheSingleThreadLoopWrites) {
     };
     // The packets in the file's order: which stream, times and size.
     auto packetOrder = [](const std::string& file) {
-        const test::ProcessResult listed = test::RunProcess(
-            {"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts,dts,size", "-of",
-             "csv=p=0", file});
+        const test::ProcessResult listed =
+            test::RunProcess({"ffprobe", "-v", "error", "-show_entries",
+                              "packet=stream_index,pts,dts,size", "-of", "csv=p=0", file});
         EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
         return listed.Out;
     };
@@ -512,8 +512,7 @@ TEST_F(TranscodeTest, InputsThatChangeOrOverstateTheirStreamsConvertAsTheyPlay) 
     stock({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=3", "-c:v", "libx264", "-an", second});
     // The second file's tags follow the first's: its own 13-byte header is left out.
     const std::string spliced = m_dir.File("spliced.flv");
-    test::WriteTextFile(spliced,
-                        test::ReadTextFile(first) + test::ReadTextFile(second).substr(13));
+    test::WriteTextFile(spliced, test::ReadTextFile(first) + test::ReadTextFile(second).substr(13));
     const std::string cover = m_dir.File("cover.png");
     stock({"-f", "lavfi", "-i", "testsrc2=s=64x64", "-frames:v", "1", cover});
     const std::string song = m_dir.File("song.mp3");

@@ -69,10 +69,9 @@ TEST(Catalog, OutputExtensionOfTheSelection) {
         const char* Extension;
     };
     const Case cases[] = {
-        {0, 4, 0, 0, ".mpg"}, {1, 0, 3, 0, ".mp4"},  {2, 0, 0, 6, ".flac"},
-        {0, 9, 0, 0, ".mkv"}, {0, 10, 0, 0, ".webm"}, {1, 0, 7, 0, ".mp4"},
-        {2, 0, 0, 8, ".opus"}, {0, 11, 0, 0, ""},     {1, 0, 10, 0, ""},
-        {3, 0, 0, 0, ""},
+        {0, 4, 0, 0, ".mpg"},   {1, 0, 3, 0, ".mp4"}, {2, 0, 0, 6, ".flac"}, {0, 9, 0, 0, ".mkv"},
+        {0, 10, 0, 0, ".webm"}, {1, 0, 7, 0, ".mp4"}, {2, 0, 0, 8, ".opus"}, {0, 11, 0, 0, ""},
+        {1, 0, 10, 0, ""},      {3, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         settings.OutputFormatClass = static_cast<std::uint8_t>(c.Class);

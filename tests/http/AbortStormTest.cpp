@@ -24,7 +24,8 @@ TEST(AbortStorm, EveryTransferEndsWithExactlyOneAbort) {
         const bool force = coin(random) != 0;
         const bool deleteFile = coin(random) != 0;
         ASSERT_TRUE(h.Http.Read());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
         while (std::chrono::steady_clock::now() < until) {
             h.Main.WaitAndProcess(std::chrono::milliseconds(1));
         }

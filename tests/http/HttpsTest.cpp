@@ -15,11 +15,23 @@ TEST(Https, CertificateChecksStayOnUnlessAFlagRelaxesExactlyThatCheck) {
     };
     const Case cases[] = {
         {"no flags", "localhost", {}, "HostUnreachable AnyError"},
-        {"name flag, unknown authority", "localhost", {ioIgnoreCertificateInvalid}, "HostUnreachable AnyError"},
-        {"date flag only", "localhost", {ioIgnoreCertificateDateInvalid}, "HostUnreachable AnyError"},
+        {"name flag, unknown authority",
+         "localhost",
+         {ioIgnoreCertificateInvalid},
+         "HostUnreachable AnyError"},
+        {"date flag only",
+         "localhost",
+         {ioIgnoreCertificateDateInvalid},
+         "HostUnreachable AnyError"},
         {"authority flag, right name", "localhost", {ioIgnoreUnknownCertificateAuthority}, "Done"},
-        {"authority flag, wrong name", "127.0.0.1", {ioIgnoreUnknownCertificateAuthority}, "HostUnreachable AnyError"},
-        {"both flags, wrong name", "127.0.0.1", {ioIgnoreUnknownCertificateAuthority, ioIgnoreCertificateInvalid}, "Done"},
+        {"authority flag, wrong name",
+         "127.0.0.1",
+         {ioIgnoreUnknownCertificateAuthority},
+         "HostUnreachable AnyError"},
+        {"both flags, wrong name",
+         "127.0.0.1",
+         {ioIgnoreUnknownCertificateAuthority, ioIgnoreCertificateInvalid},
+         "Done"},
     };
     for (const Case& c : cases) {
         TransferHarness h;
@@ -39,7 +51,8 @@ TEST(Https, CertificateChecksStayOnUnlessAFlagRelaxesExactlyThatCheck) {
 TEST(Https, RedirectFromHttpsToPlainHttpNeedsItsFlag) {
     for (bool allowed : {false, true}) {
         TransferHarness h;
-        h.Http.URL = LocalHttpServer::Instance().HttpsUrl("/to?url=" + Server("/body"), "localhost");
+        h.Http.URL =
+            LocalHttpServer::Instance().HttpsUrl("/to?url=" + Server("/body"), "localhost");
         h.Http.InternetOptions = {ioIgnoreUnknownCertificateAuthority};
         if (allowed) {
             h.Http.InternetOptions.insert(ioIgnoreRedirectToHTTP);

@@ -33,8 +33,8 @@ TEST(Proxy, AccessTypes) {
         {"named proxy, host on the bypass list", atUseProxy, nullptr, "localhost;", false},
     };
     for (const Case& c : cases) {
-        ScopedEnv httpProxy("http_proxy", c.Environment ? std::optional<std::string>(c.Environment)
-                                                        : std::nullopt);
+        ScopedEnv httpProxy(
+            "http_proxy", c.Environment ? std::optional<std::string>(c.Environment) : std::nullopt);
         ScopedEnv noProxy("no_proxy", std::nullopt);
         TransferHarness h;
         h.Http.URL = OriginByName("/body?size=100");
@@ -119,7 +119,9 @@ TEST(Authentication, RealmAndRetryThroughThePasswordEvent) {
 TEST(Authentication, GivingUpEndsWithTheChallenge) {
     TransferHarness h;
     h.Http.URL = Server("/auth");
-    h.Http.OnPasswordRequest = [](TWinHTTP&, const std::string&, bool& tryAgain) { tryAgain = false; };
+    h.Http.OnPasswordRequest = [](TWinHTTP&, const std::string&, bool& tryAgain) {
+        tryAgain = false;
+    };
     h.Run();
     EXPECT_EQ(h.EventNames(), "HTTPError AnyError");
     EXPECT_EQ(h.ErrorCode, 401);

@@ -19,13 +19,15 @@ void Resume(TransferHarness& h, const std::string& path) {
 
 TEST(Resume, InterruptedAtARandomByteEndsIdentical) {
     std::mt19937_64 random(std::random_device{}());
-    const std::int64_t cut = std::uniform_int_distribution<std::int64_t>(1, kFiftyMegabytes - 1)(random);
+    const std::int64_t cut =
+        std::uniform_int_distribution<std::int64_t>(1, kFiftyMegabytes - 1)(random);
     SCOPED_TRACE("cut at byte " + std::to_string(cut));
     TempDir dir;
     const std::string path = dir.File("big.bin");
     {
         TransferHarness first;
-        first.Http.URL = Server("/cut?size=" + std::to_string(kFiftyMegabytes) + "&sent=" + std::to_string(cut));
+        first.Http.URL =
+            Server("/cut?size=" + std::to_string(kFiftyMegabytes) + "&sent=" + std::to_string(cut));
         first.Http.OutputFileName = path;
         first.Run();
         ASSERT_EQ(first.EventNames(), "ConnLost AnyError");

@@ -27,7 +27,8 @@ TEST_P(TransferOutcome, EndsWithTheRightEventsAndBody) {
     // The servers' ports are known once they run: a row names its path on the origin, or
     // "closed" for a port nobody listens on.
     if (c.Url == "closed") {
-        h.Http.URL = "http://127.0.0.1:" + std::to_string(LocalHttpServer::Instance().ClosedPort()) + "/";
+        h.Http.URL =
+            "http://127.0.0.1:" + std::to_string(LocalHttpServer::Instance().ClosedPort()) + "/";
     } else if (c.Url.front() == '/') {
         h.Http.URL = Server(c.Url);
     } else if (c.Url.front() == '@') {
@@ -106,13 +107,15 @@ TEST(Transfer, EveryRedirectHopIsReportedInTheWorker) {
     };
     h.Http.URL = Server("/redirect?hops=3");
     h.Run();
-    EXPECT_EQ(h.Redirects, (std::vector<std::string>{Server("/redirect?hops=2"),
-                                                     Server("/redirect?hops=1"),
-                                                     Server("/body?size=100")}));
+    EXPECT_EQ(h.Redirects,
+              (std::vector<std::string>{Server("/redirect?hops=2"), Server("/redirect?hops=1"),
+                                        Server("/body?size=100")}));
     for (std::thread::id id : h.WorkerEventThreads) {
         EXPECT_NE(id, std::this_thread::get_id());
     }
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), std::make_pair(110, std::string("Redirect"))), 3);
+    EXPECT_EQ(
+        std::count(statuses.begin(), statuses.end(), std::make_pair(110, std::string("Redirect"))),
+        3);
     EXPECT_EQ(h.Http.URL, Server("/redirect?hops=3"));
 }
 
@@ -141,17 +144,15 @@ TEST(Transfer, ExtraPartIsSentReencoded) {
         const char* Sent;
     };
     const Case cases[] = {
-        {"?a=b c", "?a=b%20c"},
-        {"?x=1+2&y=3", "?x=1%2B2&y=3"},
-        {"?eq=%3D&q=?", "?eq==&q=?"},
-        {"?lt=<>*", "?lt=%3C%3E%2A"},
-        {"?u=%C3%A9", "?u=%C3%A9"},
+        {"?a=b c", "?a=b%20c"},       {"?x=1+2&y=3", "?x=1%2B2&y=3"}, {"?eq=%3D&q=?", "?eq==&q=?"},
+        {"?lt=<>*", "?lt=%3C%3E%2A"}, {"?u=%C3%A9", "?u=%C3%A9"},
     };
     for (const Case& c : cases) {
         TransferHarness h;
         h.Http.URL = Server(std::string("/echo") + c.Query);
         h.Run();
-        EXPECT_EQ(h.Body.substr(0, h.Body.find('\n')), std::string("GET /echo") + c.Sent) << c.Query;
+        EXPECT_EQ(h.Body.substr(0, h.Body.find('\n')), std::string("GET /echo") + c.Sent)
+            << c.Query;
     }
 }
 
@@ -304,7 +305,11 @@ TEST(Transfer, OutputFileGetsTheBodyAndItsAttributes) {
         {"defaults", {atrArchive, atrTemporary}, {atrArchive}, true, true},
         {"read-only while incomplete", {atrReadOnly}, {atrArchive}, false, true},
         {"read-only when complete", {atrArchive}, {atrArchive, atrReadOnly}, true, false},
-        {"others have no meaning here", {atrHidden, atrSystem, atrOffline}, {atrArchive}, true, true},
+        {"others have no meaning here",
+         {atrHidden, atrSystem, atrOffline},
+         {atrArchive},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -424,12 +429,10 @@ TEST(Transfer, StoppingAtTheHeadersEndsWithDoneInterruptedOnly) {
     TransferHarness h;
     h.Http.URL = Server("/body?size=100000");
     h.Http.OutputFileName = dir.File("never.bin");
-    h.Http.OnHeaderInfo = [&](TWinHTTP&, std::int32_t, const std::string&, const std::string&,
-                              const std::string&, const std::string&, std::int64_t,
-                              const std::string&, TDateTime, TDateTime, TDateTime,
-                              const std::string&, bool& continueDownload) {
-        continueDownload = false;
-    };
+    h.Http.OnHeaderInfo =
+        [&](TWinHTTP&, std::int32_t, const std::string&, const std::string&, const std::string&,
+            const std::string&, std::int64_t, const std::string&, TDateTime, TDateTime, TDateTime,
+            const std::string&, bool& continueDownload) { continueDownload = false; };
     h.Run();
     EXPECT_EQ(h.EventNames(), "DoneInterrupted");
     EXPECT_TRUE(h.Progress.empty());
@@ -536,13 +539,13 @@ TEST(Transfer, HandlerExceptions) {
 
 TEST(Transfer, StatusTexts) {
     const std::pair<int, const char*> table[] = {
-        {10, "Resolving name"},      {11, "Name resolved"},        {20, "Connecting to server"},
-        {21, "Connected"},           {30, "Sending Request"},      {31, "Request sent"},
-        {40, "Receiving response"},  {41, "Response received"},    {42, "CTL Response received"},
-        {43, "Prefetch"},            {50, "Closing connection"},   {51, "Connection closed"},
-        {60, "Handle created"},      {70, "Handle closing"},       {100, "Request complete"},
-        {110, "Redirect"},           {120, "Intermediate response"}, {200, "State change"},
-        {0, "Unknown status"},       {111, "Unknown status"},
+        {10, "Resolving name"},     {11, "Name resolved"},          {20, "Connecting to server"},
+        {21, "Connected"},          {30, "Sending Request"},        {31, "Request sent"},
+        {40, "Receiving response"}, {41, "Response received"},      {42, "CTL Response received"},
+        {43, "Prefetch"},           {50, "Closing connection"},     {51, "Connection closed"},
+        {60, "Handle created"},     {70, "Handle closing"},         {100, "Request complete"},
+        {110, "Redirect"},          {120, "Intermediate response"}, {200, "State change"},
+        {0, "Unknown status"},      {111, "Unknown status"},
     };
     for (const auto& [status, text] : table) {
         EXPECT_EQ(StatusText(status), text) << status;

@@ -196,7 +196,8 @@ TEST(WinThread, ExceptionsOfTheJob) {
         std::thread::id reportThread;
         int reports = 0;
         bool finished = false;
-        thread.SetOnExecute([](TCustomWinThread&, std::intptr_t) { throw std::runtime_error("job"); });
+        thread.SetOnExecute(
+            [](TCustomWinThread&, std::intptr_t) { throw std::runtime_error("job"); });
         thread.SetOnException([&] {
             ++reports;
             reportThread = std::this_thread::get_id();
@@ -224,7 +225,8 @@ TEST(WinThread, ExceptionOfASynchronizedCallIsDroppedOrReachesTheJob) {
             continued = true;
         });
         int finishReports = 0;
-        thread.SetOnFinish([&](TCustomWinThread&, std::intptr_t) { throw std::runtime_error("finish"); });
+        thread.SetOnFinish(
+            [&](TCustomWinThread&, std::intptr_t) { throw std::runtime_error("finish"); });
         thread.SetOnException([&] { ++finishReports; });
         ASSERT_TRUE(thread.Start());
         ASSERT_TRUE(PumpUntil(main, [&] { return thread.Thread().Ended(); }));

@@ -49,12 +49,12 @@ void ServeBody(const httplib::Request& req, httplib::Response& res, std::int64_t
         res.set_content("", "application/octet-stream");
         return;
     }
-    res.set_content_provider(
-        static_cast<std::size_t>(size), "application/octet-stream",
-        [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return SendBody(sink, static_cast<std::int64_t>(offset),
-                            static_cast<std::int64_t>(length), static_cast<std::int64_t>(length));
-        });
+    res.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return SendBody(sink, static_cast<std::int64_t>(offset),
+                                                 static_cast<std::int64_t>(length),
+                                                 static_cast<std::int64_t>(length));
+                             });
 }
 
 void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& lastRange,
@@ -175,7 +175,8 @@ void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& las
     });
     server.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
         const std::int64_t hops = Param(req, "hops", 1);
-        res.set_redirect(hops > 1 ? "/redirect?hops=" + std::to_string(hops - 1) : "/body?size=100");
+        res.set_redirect(hops > 1 ? "/redirect?hops=" + std::to_string(hops - 1)
+                                  : "/body?size=100");
     });
     server.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
         res.set_redirect(req.get_param_value("url"));
@@ -225,15 +226,16 @@ void AddOriginRoutes(httplib::Server& server, std::mutex& lock, std::string& las
         res.set_content("dated", "text/plain; charset=utf-8");
     });
     server.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
-            if (offset > (64u << 20)) {
-                sink.done();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const std::string piece = BodyBytes(static_cast<std::int64_t>(offset), 512);
-            return sink.write(piece.data(), piece.size());
-        });
+        res.set_chunked_content_provider(
+            "text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset > (64u << 20)) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const std::string piece = BodyBytes(static_cast<std::int64_t>(offset), 512);
+                return sink.write(piece.data(), piece.size());
+            });
     });
 }
 
@@ -273,7 +275,8 @@ std::string BodyBytes(std::int64_t from, std::int64_t count) {
     bytes.reserve(static_cast<std::size_t>(count));
     std::int64_t at = from % kPeriod;
     while (static_cast<std::int64_t>(bytes.size()) < count) {
-        const std::int64_t n = std::min(kPeriod - at, count - static_cast<std::int64_t>(bytes.size()));
+        const std::int64_t n =
+            std::min(kPeriod - at, count - static_cast<std::int64_t>(bytes.size()));
         bytes.append(period, static_cast<std::size_t>(at), static_cast<std::size_t>(n));
         at = 0;
     }
@@ -324,9 +327,10 @@ void LocalHttpServer::SetUp() {
 
     const std::string cert = s.Folder.File("cert.pem");
     const std::string key = s.Folder.File("key.pem");
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-                                " -addext subjectAltName=DNS:localhost -keyout '" +
-                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+        " -addext subjectAltName=DNS:localhost -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
     s.Https = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
     ASSERT_TRUE(s.Https->is_valid());
@@ -340,10 +344,12 @@ void LocalHttpServer::SetUp() {
     ASSERT_GT(m_httpsPort, 0);
     m_closedPort = UnusedPort();
     ASSERT_GT(m_closedPort, 0);
-    for (httplib::Server* server : {&s.Origin, &s.Proxy, static_cast<httplib::Server*>(s.Https.get())}) {
+    for (httplib::Server* server :
+         {&s.Origin, &s.Proxy, static_cast<httplib::Server*>(s.Https.get())}) {
         s.Threads.emplace_back([server] { server->listen_after_bind(); });
     }
-    for (httplib::Server* server : {&s.Origin, &s.Proxy, static_cast<httplib::Server*>(s.Https.get())}) {
+    for (httplib::Server* server :
+         {&s.Origin, &s.Proxy, static_cast<httplib::Server*>(s.Https.get())}) {
         while (!server->is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -367,7 +373,8 @@ std::string LocalHttpServer::Url(const std::string& pathAndQuery) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
 }
 
-std::string LocalHttpServer::HttpsUrl(const std::string& pathAndQuery, const std::string& host) const {
+std::string LocalHttpServer::HttpsUrl(const std::string& pathAndQuery,
+                                      const std::string& host) const {
     return "https://" + host + ":" + std::to_string(m_httpsPort) + pathAndQuery;
 }
 

@@ -38,7 +38,8 @@ public:
     void TearDown() override;
 
     std::string Url(const std::string& pathAndQuery) const;
-    std::string HttpsUrl(const std::string& pathAndQuery, const std::string& host = "127.0.0.1") const;
+    std::string HttpsUrl(const std::string& pathAndQuery,
+                         const std::string& host = "127.0.0.1") const;
     int Port() const { return m_port; }
     int ProxyPort() const { return m_proxyPort; }
     // A port on which nothing listens.

@@ -43,7 +43,7 @@ struct RunObservation {
     // The estimated overall time and the elapsed time, each change once.
     std::vector<std::pair<QString, QString>> Estimates;
     std::set<int> RowPercents;  // seen on the rows' own bars
-    QStringList Titles;  // of the window, each change once
+    QStringList Titles;         // of the window, each change once
     bool Rising() const {
         for (std::size_t i = 1; i < Percents.size(); ++i) {
             if (Percents[i] > Percents[i - 1] && Percents[i - 1] > 0) {

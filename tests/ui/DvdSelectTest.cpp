@@ -133,7 +133,7 @@ TEST_F(DvdDialogTest, ChapterArrowsKeepFromAtMostToAndOkReadsTheChoice) {
     const std::optional<DvdTitleChoice> choice = m_form.TitleChoice();
     ASSERT_TRUE(choice);
     EXPECT_EQ(*choice, (DvdTitleChoice{test::DvdFixtureRoot(), 0, 0, 1, 0, "Disable", 0x21,
-                                   "French[0x21]", 2, true}));
+                                       "French[0x21]", 2, true}));
 }
 
 TEST_F(DvdDialogTest, ARootWithoutTitlesKeepsThePreviousOnes) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,8 +129,8 @@ bool ReadableLayout(const char* root) {
     if (!fs::is_directory(status)) {
         return false;
     }
-    for (const fs::path& folder : {fs::path(root), fs::path(root) / "VIDEO_TS",
-                                   fs::path(root) / "video_ts"}) {
+    for (const fs::path& folder :
+         {fs::path(root), fs::path(root) / "VIDEO_TS", fs::path(root) / "video_ts"}) {
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
             std::string extension = entry.path().extension().string();
             std::transform(extension.begin(), extension.end(), extension.begin(),

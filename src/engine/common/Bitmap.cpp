@@ -57,11 +57,12 @@ Bitmap Rotated(const Bitmap& source, int degrees) {
         const std::uint8_t* from = source.Row(y);
         for (int x = 0; x < source.Width; ++x) {
             // Where the pixel (x, y) lands once the picture is turned clockwise.
-            const int toX = degrees == 90 ? source.Height - 1 - y
+            const int toX = degrees == 90    ? source.Height - 1 - y
                             : degrees == 180 ? source.Width - 1 - x
                                              : y;
-            const int toY = degrees == 90 ? x : degrees == 180 ? source.Height - 1 - y
-                                                               : source.Width - 1 - x;
+            const int toY = degrees == 90    ? x
+                            : degrees == 180 ? source.Height - 1 - y
+                                             : source.Width - 1 - x;
             std::memcpy(turned.Row(toY) + 3 * toX, from + 3 * x, 3);
         }
     }

@@ -1,5 +1,5 @@
-#include "engine/task/CustomFFmpeg.h"
 #include "engine/options/OptionTable.h"
+#include "engine/task/CustomFFmpeg.h"
 
 namespace mw {
 

@@ -1,6 +1,5 @@
 #include "engine/task/CustomFFmpeg.h"
 
-
 #include "engine/EngineError.h"
 #include "engine/codecs/EncoderNames.h"
 #include "engine/files/UnicodeProtocol.h"

@@ -221,7 +221,8 @@ void TCustomFFmpeg::CopyInputTags(AVFormatContext* muxer) const {
         return;
     }
     const AVDictionaryEntry* tag = nullptr;
-    while ((tag = av_dict_get(m_inputs.front().Context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+    while (
+        (tag = av_dict_get(m_inputs.front().Context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
         const std::string_view key = tag->key;
         if (std::find(std::begin(kFileOnly), std::end(kFileOnly), key) == std::end(kFileOnly)) {
             av_dict_set(&muxer->metadata, tag->key, tag->value, 0);

@@ -39,9 +39,7 @@ int TranscodeRun::ChooseInput(bool& finished) {
         }
         // With stages on threads of their own there is one input to choose, or the join's
         // current one: the muxer's times are not read while it writes.
-        std::int64_t time = m_settings.InputSync ? input.NextDts
-                            : m_stages           ? 0
-                                                 : output->LastTime;
+        std::int64_t time = m_settings.InputSync ? input.NextDts : m_stages ? 0 : output->LastTime;
         if (time == AV_NOPTS_VALUE) {
             time = std::numeric_limits<std::int64_t>::min();
         }

@@ -124,7 +124,8 @@ void TranscodeRun::SendToEncoder(OutputStream& output, const AVFrame* frame) {
     }
     for (;;) {
         AVPtr<AVPacket> packet = MakePacket();
-        const int received = packet ? avcodec_receive_packet(encoder, packet.get()) : AVERROR(ENOMEM);
+        const int received =
+            packet ? avcodec_receive_packet(encoder, packet.get()) : AVERROR(ENOMEM);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
             break;
         }

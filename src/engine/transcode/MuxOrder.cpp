@@ -10,7 +10,9 @@ namespace mw {
 
 MuxOrder::MuxOrder(std::size_t capacity) : m_capacity(capacity), m_thread([this] { Run(); }) {}
 
-MuxOrder::~MuxOrder() { Stop(); }
+MuxOrder::~MuxOrder() {
+    Stop();
+}
 
 void MuxOrder::Stop() {
     {

@@ -17,12 +17,11 @@ extern "C" {
 namespace mw {
 
 TranscodeRun::TranscodeRun(TCustomFFmpeg& task)
-    : m_task(task),
-      m_settings(task.m_settings),
-      m_joined(task.m_joined),
-      m_packet(MakePacket()) {}
+    : m_task(task), m_settings(task.m_settings), m_joined(task.m_joined), m_packet(MakePacket()) {}
 
-TranscodeRun::~TranscodeRun() { StopStages(); }
+TranscodeRun::~TranscodeRun() {
+    StopStages();
+}
 
 std::int64_t TranscodeRun::Now() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -

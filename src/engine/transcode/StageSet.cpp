@@ -30,7 +30,9 @@ StageSet::StageSet(std::size_t inputs, const std::vector<std::optional<Load>>& o
     }
 }
 
-StageSet::~StageSet() { Stop(); }
+StageSet::~StageSet() {
+    Stop();
+}
 
 void StageSet::Stop() {
     m_decoders.clear();
@@ -40,7 +42,7 @@ void StageSet::Stop() {
 }
 
 std::unique_ptr<StageThread> StageSet::MakeStage(const char* name, StageThread::Wakeup wakeup,
-                                                Load load) {
+                                                 Load load) {
     return std::make_unique<StageThread>(
         name, wakeup, load == Load::Pictures ? kPictureQueueLength : kSmallQueueLength,
         [this](std::exception_ptr error) { m_order.Abort(std::move(error)); });

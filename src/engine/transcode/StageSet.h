@@ -49,8 +49,7 @@ public:
     void Stop();
 
 private:
-    std::unique_ptr<StageThread> MakeStage(const char* name, StageThread::Wakeup wakeup,
-                                           Load load);
+    std::unique_ptr<StageThread> MakeStage(const char* name, StageThread::Wakeup wakeup, Load load);
 
     MuxOrder m_order;
     const bool m_decodeThreads;

@@ -121,9 +121,8 @@ void TranscodeRun::FilterStep(OutputStream& output, const MuxOrder::SlotPtr& slo
                               const AVFrame* frame, const InputStream& input) {
     if (m_stages && m_stages->Filter(output.Index)) {
         std::shared_ptr<AVFrame> copy = ShareFrame(frame);
-        FilterStep(output, slot, [this, &output, &input, copy] {
-            FilterFrame(output, copy.get(), input);
-        });
+        FilterStep(output, slot,
+                   [this, &output, &input, copy] { FilterFrame(output, copy.get(), input); });
         return;
     }
     // The frame may feed further outputs afterwards: the filter keeps it as it was given.

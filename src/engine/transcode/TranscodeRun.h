@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -68,7 +68,7 @@ private:
     struct OutputStream {
         const TCustomFFmpeg::OutputStreamPlan* Plan = nullptr;
         std::size_t Index = 0;  // in the stream table
-        int OutputFile = 0;  // the output entry (in join mode: the group)
+        int OutputFile = 0;     // the output entry (in join mode: the group)
         AVFormatContext* Muxer = nullptr;
         AVStream* Stream = nullptr;
         std::vector<int> Sources;  // input stream per join group (one without join)
@@ -110,8 +110,8 @@ private:
         bool Ended = false;
         bool NoPacket = false;
         std::int64_t End = AV_NOPTS_VALUE;  // latest packet end read, microseconds
-        int StreamCount = 0;       // streams known at set-up; later ones are not mapped
-        bool NewStreamSeen = false;  // a packet of a later stream was dropped
+        int StreamCount = 0;                // streams known at set-up; later ones are not mapped
+        bool NewStreamSeen = false;         // a packet of a later stream was dropped
     };
 
     // A sub-picture stream burned into the pictures of a video stream of the same file.
