@@ -67,6 +67,13 @@ TEST(StopRequests, EveryCommandEndsSoonAndLeavesNoPartialFile) {
     const std::string mpg = dir.File("film.mpg");
     test::WriteFixture(mpg, film);
 
+    // An H.265 encoder holds many 1080p pictures, which a stopped run must not wait for.
+    film.Width = 1920;
+    film.Height = 1080;
+    film.Seconds = 10;
+    const std::string hd = dir.File("hd.mpg");
+    test::WriteFixture(hd, film);
+
     const std::string out = dir.File("out");
     struct Case {
         const char* Label;
@@ -80,6 +87,7 @@ TEST(StopRequests, EveryCommandEndsSoonAndLeavesNoPartialFile) {
         {"dvd, FIFO", {"dvd", disc}},
         {"convert, DVD with a FIFO", {"convert", "--dvd", disc, "--title", "1", "--out", out}},
         {"join of unlike inputs", {"transcode", "--join", "-o", out + "/j.mp4", mp3, mpg}},
+        {"convert into H.265", {"convert", "--format", "MKV", "--preset", "2", "--out", out, hd}},
     };
     for (const Case& c : cases) {
         for (const int signal : {SIGINT, SIGTERM}) {

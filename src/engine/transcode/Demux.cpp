@@ -59,6 +59,12 @@ void TranscodeRun::Loop() {
     try {
         while (m_task.WaitWhilePaused() && Pass()) {
         }
+        // A stopped run's files are thrown away: draining its encoders would only keep the
+        // user waiting (an H.265 encoder holds many pictures).
+        if (m_task.StopRequested()) {
+            StopStages();
+            return;
+        }
         FinishLoop();
     } catch (...) {
         // No job may write into the files while the task cleans up after the error.

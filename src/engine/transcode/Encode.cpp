@@ -122,7 +122,9 @@ void TranscodeRun::SendToEncoder(OutputStream& output, const AVFrame* frame) {
         throw EngineError(output.Plan->Type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed"
                                                                   : "Audio encoding failed");
     }
-    for (;;) {
+    // Draining an encoder that holds many pictures ends at a stop request: the file is
+    // thrown away.
+    while (frame || !m_task.StopRequested()) {
         AVPtr<AVPacket> packet = MakePacket();
         const int received =
             packet ? avcodec_receive_packet(encoder, packet.get()) : AVERROR(ENOMEM);
