@@ -63,6 +63,7 @@ void TranscodeRun::Loop() {
         // user waiting (an H.265 encoder holds many pictures).
         if (m_task.StopRequested()) {
             StopStages();
+            Report(true);
             return;
         }
         FinishLoop();
