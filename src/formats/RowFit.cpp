@@ -137,8 +137,11 @@ void CopyWhatFits(TOutputOptions& options, const PictureFit& fit, TCustomAVProbe
     }
     TOutputOptions encoded;
     InitOutputOptions(encoded);
+    // Matroska and WebM keep no display matrix: a picture that must be turned is encoded
+    // upright for them instead of copied lying down.
+    const bool keepsMatrix = options.FileExt == ".mp4" || options.FileExt == ".mov";
     TVideoStreamInfo shown;
-    if (probe.GetVideoStreamInfo(shown) &&
+    if (probe.GetVideoStreamInfo(shown) && (shown.Rotation == 0 || keepsMatrix) &&
         PictureMeets(*context->streams[probe.VideoStreamIndex()], shown,
                      EncoderCodec(options.VideoCodec), fit)) {
         options.VideoCodec = kCopy;

@@ -235,6 +235,16 @@ TEST_F(TodayRows, StreamsThatAlreadyFitAreCopied) {
         EXPECT_EQ(built.VideoCodec, "libx264");
         EXPECT_FALSE(CopiesAsItIs(built));
     }
+    // A clip stored lying down with a display matrix is copied only where the container
+    // keeps the matrix: Matroska does not, so it gets the picture encoded upright.
+    const std::string turned = m_dir.File("turned.mp4");
+    const test::ProcessResult made =
+        test::RunProcess({"ffmpeg", "-v", "error", "-i", clip, "-c", "copy", "-metadata:s:v:0",
+                          "rotate=90", turned});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    EXPECT_TRUE(CopiesAsItIs(Build(android, 0, turned)));
+    EXPECT_EQ(Build(*FindOutputFormat("MKV"), 0, turned).VideoCodec, "libx264");
+
     m_settings.AlwaysEncode = true;
     EXPECT_EQ(Build(android, 0, clip).VideoCodec, "libx264");
 }
